@@ -1,0 +1,48 @@
+#pragma once
+// Everything the program does with the analysis area meAnalysis: emptying it at
+// start-up, loading the companion analysis file after a results file has been read,
+// the commands of its popup menu and Save > Analysis. File errors are thrown as
+// exceptions carrying the user's message; the window shows them.
+
+#include "AnalysisEdit.h"
+#include "Dialogs.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace vizode::analysis {
+
+class AnalysisCommands {
+public:
+    // area: meAnalysis; saveDialog: the window's shared save-dialog settings.
+    AnalysisCommands(AnalysisEdit* area, Dialogs& dialogs, FileDialogSettings& saveDialog,
+                     QWidget* dialogParent);
+
+    // Empties the area and resets its modified flag.
+    void clearAtStartUp();
+    // Loads the results file's companion (its name with the extension ".rtf") as RTF, or
+    // as code page 1251 text when it is not RTF; empties the area when there is none.
+    void loadCompanion(const QString& resultsFileName);
+
+    void miUnDoClick();
+    void miCutClick();
+    void miCopyClick();
+    void miPasteClick();
+    void miSelectAllClick();
+    void miFontClick();
+    void miLeftClick();
+    void miCenterClick();
+    void miRightClick();
+
+    // Save > Analysis: proposes exeDir + "Results/" + fileStem + " Vizode.rtf".
+    void mmSaveAnalysisClick(const QString& exeDir, const QString& fileStem);
+
+private:
+    AnalysisEdit* m_area;
+    Dialogs& m_dialogs;
+    FileDialogSettings& m_saveDialog;
+    QWidget* m_dialogParent;
+};
+
+} // namespace vizode::analysis

@@ -1,0 +1,23 @@
+#pragma once
+// File-name helpers shared by the commands that derive names: the companion analysis
+// file, the proposed names of the save commands and the extension of an exported GIF.
+
+#include <QString>
+
+namespace vizode::analysis {
+
+// The part of name from its last "." is replaced by ext (which starts with "."); a "."
+// before the last path separator does not count; a name without extension gets ext
+// appended. "/home/a.b/X" gives "/home/a.b/X.rtf".
+QString changeFileExt(const QString& name, const QString& ext);
+
+// FileStem as it may stand in a proposed file name: path separators and NUL characters
+// are replaced by "_", and a stem that is "." or ".." as a whole becomes "_" or "__", so
+// that the proposed name always stays in the folder it was built for. Every other
+// stem, the empty one included, is kept as it is.
+QString safeFileStem(const QString& stem);
+
+// The folder of the running executable, ending with the path separator.
+QString exeDir();
+
+} // namespace vizode::analysis

@@ -1,0 +1,112 @@
+#pragma once
+// The chart widget: a flat, white chart with a title line, a foot line, a left axis
+// with automatic range and numeric labels, a bottom axis labelled with the texts of the
+// series points, line series (2-px lines) and point series (7 x 7 square markers with a
+// black outline, optional mark boxes with the point labels). No legend, no 3D, no zoom.
+//
+// State lives in setters that call update(); paintEvent only reads it. The geometry is
+// computed by ChartLayout (ChartLayout.h) so that it can be tested without painting.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace vizode::chart {
+
+struct ChartPoint {
+    double x = 0;
+    double y = 0;
+    QString label;
+    std::optional<QColor> colour; // unset: drawn in the series colour
+};
+
+enum class SeriesKind { Line, Point };
+
+class ChartWidget;
+
+// One series of a chart. Points keep increasing x: append gives x = count().
+class Series {
+public:
+    SeriesKind kind() const { return m_kind; }
+    const QString& title() const { return m_title; }
+    QColor colour() const { return m_colour; }
+    const std::vector<ChartPoint>& points() const { return m_points; }
+    int count() const { return static_cast<int>(m_points.size()); }
+
+    void clear();
+    // Appends a point at x = count(); returns its index.
+    int add(double y, const QString& label, std::optional<QColor> colour = std::nullopt);
+    void setLabel(int index, const QString& label);
+
+    bool marksVisible() const { return m_marksVisible; }
+    void setMarksVisible(bool visible);
+
+private:
+    friend class ChartWidget;
+    Series(ChartWidget* owner, SeriesKind kind, QString title, QColor colour);
+
+    ChartWidget* m_owner;
+    SeriesKind m_kind;
+    QString m_title;
+    QColor m_colour;
+    std::vector<ChartPoint> m_points;
+    bool m_marksVisible = false;
+};
+
+struct ChartMargins {
+    int left = 3; // per cent of the width
+    int right = 10;
+    int top = 4; // per cent of the height
+    int bottom = 4;
+};
+
+class ChartWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartWidget(QWidget* parent = nullptr);
+    ~ChartWidget() override;
+
+    // Series are owned by the chart and live as long as it does.
+    Series* addSeries(SeriesKind kind, const QString& title, const QColor& colour);
+    Series* series(int index) const;
+    int seriesCount() const;
+
+    void setTitle(const QStringList& lines);
+    QStringList title() const;
+    void setFoot(const QStringList& lines);
+    QStringList foot() const;
+    void setTitleColour(const QColor& colour);
+
+    void setLeftAxisTitle(const QString& text);
+    void setBottomAxisTitle(const QString& text);
+    void setBottomAxisIncrement(double increment);
+    double bottomAxisIncrement() const;
+    // 0: every label is drawn even where labels overlap; above 0: a label that would
+    // crowd the one drawn before it is left out.
+    void setLabelSeparation(int separation);
+    int labelSeparation() const;
+    void setMargins(const ChartMargins& margins);
+    ChartMargins margins() const;
+    // Fill colour of the mark boxes of the point series.
+    void setMarkBoxColour(const QColor& colour);
+    QColor markBoxColour() const;
+
+    // The label shown at bottom-axis position x: the label of the point at x in the
+    // first series, in series order, that has a point there; empty when none has.
+    QString bottomLabelAt(int x) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class Series;
+    void seriesChanged();
+    struct Private;
+    Private* d;
+};
+
+} // namespace vizode::chart
