@@ -27,6 +27,7 @@ struct ChartPoint {
 enum class SeriesKind { Line, Point };
 
 class ChartWidget;
+class ChartLayout;
 
 // One series of a chart. Points keep increasing x: append gives x = count().
 class Series {
@@ -80,6 +81,7 @@ public:
     void setFoot(const QStringList& lines);
     QStringList foot() const;
     void setTitleColour(const QColor& colour);
+    QColor titleColour() const;
 
     void setLeftAxisTitle(const QString& text);
     void setBottomAxisTitle(const QString& text);
@@ -98,6 +100,9 @@ public:
     // The label shown at bottom-axis position x: the label of the point at x in the
     // first series, in series order, that has a point there; empty when none has.
     QString bottomLabelAt(int x) const;
+
+    // The geometry the next paint uses at the widget's current size (ChartLayout.h).
+    ChartLayout chartLayout() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,505 @@
+#include "ChartWidget.h"
+
+#include "ChartLayout.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace vizode::chart {
+
+namespace {
+
+// "Arial" 10 points is 13 pixels at the 96 dpi the charts were designed for; the
+// numbers and the mark texts use the smaller 8-point face. Pixel sizes keep the
+// exported pictures the same on every screen.
+constexpr int TitlePixelSize = 13;
+constexpr int SmallPixelSize = 11;
+constexpr int LineWidth = 2;
+
+const QColor DefaultTitleColour(0, 0, 255);
+const QColor FootColour(0, 0, 255);
+const QColor DefaultMarkBoxColour(255, 255, 128);
+const QColor ConnectorColour(64, 0, 64);
+const QColor BevelShadow(128, 128, 128);
+const QColor BevelHighlight(255, 255, 255);
+const QColor GridColour(128, 128, 128);
+
+QFont arial(int pixelSize)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// The widget's fonts, measured once.
+class FontMeasure final : public TextMeasure {
+public:
+    FontMeasure()
+        : m_title(arial(TitlePixelSize))
+        , m_small(arial(SmallPixelSize))
+    {
+    }
+
+    int width(TextRole role, const QString& text) const override
+    {
+        return metrics(role).horizontalAdvance(text);
+    }
+    int height(TextRole role) const override { return metrics(role).height(); }
+
+    const QFontMetrics& metrics(TextRole role) const
+    {
+        return role == TextRole::Title || role == TextRole::AxisTitle ? m_title : m_small;
+    }
+
+private:
+    QFontMetrics m_title;
+    QFontMetrics m_small;
+};
+
+QColor validOr(const QColor& colour, const QColor& fallback)
+{
+    return colour.isValid() ? colour : fallback;
+}
+
+// Fills r and draws a 1-pixel outline on its border pixels (QPainter::drawRect with
+// a 1-pixel pen would reach one pixel past the right and bottom edges).
+void drawBox(QPainter& painter, const QRect& r, const QColor& fill, const QColor& outline)
+{
+    painter.fillRect(r, fill);
+    painter.setPen(QPen(outline, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+} // namespace
+
+struct ChartWidget::Private {
+    std::vector<std::unique_ptr<Series>> series;
+    QStringList title;
+    QStringList foot;
+    QColor titleColour = DefaultTitleColour;
+    QString leftAxisTitle = QStringLiteral("Время ответа, мсек.");
+    QString bottomAxisTitle = QStringLiteral("Заданная последовательность чисел");
+    double bottomIncrement = 1;
+    int labelSeparation = 10;
+    ChartMargins margins;
+    QColor markBoxColour = DefaultMarkBoxColour;
+
+    QFont titleFont = arial(TitlePixelSize);
+    QFont smallFont = arial(SmallPixelSize);
+    FontMeasure measure;
+
+    // The geometry of the last paint, kept until the state or the size changes, so a
+    // repaint of an unchanged chart allocates nothing.
+    std::optional<ChartLayout> layout;
+    QSize layoutSize;
+    // Vertices of one polyline run, reused from paint to paint.
+    std::vector<QPoint> polyline;
+
+    ChartLayoutInput layoutInput(const ChartWidget& chart, QSize size) const;
+    const ChartLayout& currentLayout(const ChartWidget& chart, QSize size);
+
+    void paintFrame(QPainter& painter, const QRect& rect) const;
+    void paintAxes(QPainter& painter, const ChartLayout& layout) const;
+    void paintLineSeries(QPainter& painter, const ChartLayout& layout, const Series& line);
+    void paintPointSeries(QPainter& painter, const ChartLayout& layout, const Series& points) const;
+    void paintMarks(QPainter& painter, const ChartLayout& layout, const Series& points) const;
+    void paintTexts(QPainter& painter, const ChartLayout& layout) const;
+};
+
+// ---- Series ----------------------------------------------------------------------
+
+Series::Series(ChartWidget* owner, SeriesKind kind, QString title, QColor colour)
+    : m_owner(owner)
+    , m_kind(kind)
+    , m_title(std::move(title))
+    , m_colour(std::move(colour))
+{
+}
+
+void Series::clear()
+{
+    m_points.clear();
+    m_owner->seriesChanged();
+}
+
+int Series::add(double y, const QString& label, std::optional<QColor> colour)
+{
+    ChartPoint point;
+    point.x = static_cast<double>(m_points.size());
+    point.y = y;
+    point.label = label;
+    point.colour = std::move(colour);
+    m_points.push_back(std::move(point));
+    m_owner->seriesChanged();
+    return count() - 1;
+}
+
+void Series::setLabel(int index, const QString& label)
+{
+    // An index outside the series names no point: nothing to relabel.
+    if (index < 0 || index >= count())
+        return;
+    m_points[static_cast<std::size_t>(index)].label = label;
+    m_owner->seriesChanged();
+}
+
+void Series::setMarksVisible(bool visible)
+{
+    if (m_marksVisible == visible)
+        return;
+    m_marksVisible = visible;
+    m_owner->seriesChanged();
+}
+
+// ---- ChartWidget -----------------------------------------------------------------
+
+ChartWidget::ChartWidget(QWidget* parent)
+    : QWidget(parent)
+    , d(new Private)
+{
+    // Every pixel is painted from the state; nothing of the parent shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+ChartWidget::~ChartWidget()
+{
+    delete d;
+}
+
+Series* ChartWidget::addSeries(SeriesKind kind, const QString& title, const QColor& colour)
+{
+    d->series.push_back(std::unique_ptr<Series>(new Series(this, kind, title, colour)));
+    seriesChanged();
+    return d->series.back().get();
+}
+
+Series* ChartWidget::series(int index) const
+{
+    if (index < 0 || index >= seriesCount())
+        return nullptr;
+    return d->series[static_cast<std::size_t>(index)].get();
+}
+
+int ChartWidget::seriesCount() const
+{
+    return static_cast<int>(d->series.size());
+}
+
+void ChartWidget::setTitle(const QStringList& lines)
+{
+    d->title = lines;
+    seriesChanged();
+}
+
+QStringList ChartWidget::title() const
+{
+    return d->title;
+}
+
+void ChartWidget::setFoot(const QStringList& lines)
+{
+    d->foot = lines;
+    seriesChanged();
+}
+
+QStringList ChartWidget::foot() const
+{
+    return d->foot;
+}
+
+void ChartWidget::setTitleColour(const QColor& colour)
+{
+    d->titleColour = colour;
+    update();
+}
+
+QColor ChartWidget::titleColour() const
+{
+    return d->titleColour;
+}
+
+void ChartWidget::setLeftAxisTitle(const QString& text)
+{
+    d->leftAxisTitle = text;
+    seriesChanged();
+}
+
+void ChartWidget::setBottomAxisTitle(const QString& text)
+{
+    d->bottomAxisTitle = text;
+    seriesChanged();
+}
+
+void ChartWidget::setBottomAxisIncrement(double increment)
+{
+    d->bottomIncrement = increment;
+    seriesChanged();
+}
+
+double ChartWidget::bottomAxisIncrement() const
+{
+    return d->bottomIncrement;
+}
+
+void ChartWidget::setLabelSeparation(int separation)
+{
+    d->labelSeparation = separation;
+    seriesChanged();
+}
+
+int ChartWidget::labelSeparation() const
+{
+    return d->labelSeparation;
+}
+
+void ChartWidget::setMargins(const ChartMargins& margins)
+{
+    d->margins = margins;
+    seriesChanged();
+}
+
+ChartMargins ChartWidget::margins() const
+{
+    return d->margins;
+}
+
+void ChartWidget::setMarkBoxColour(const QColor& colour)
+{
+    d->markBoxColour = colour;
+    update();
+}
+
+QColor ChartWidget::markBoxColour() const
+{
+    return d->markBoxColour;
+}
+
+QString ChartWidget::bottomLabelAt(int x) const
+{
+    if (x < 0)
+        return {};
+    for (const auto& series : d->series) {
+        if (x < series->count())
+            return series->points()[static_cast<std::size_t>(x)].label;
+    }
+    return {};
+}
+
+ChartLayout ChartWidget::chartLayout() const
+{
+    return ChartLayout::compute(d->layoutInput(*this, size()), d->measure);
+}
+
+void ChartWidget::seriesChanged()
+{
+    d->layout.reset();
+    update();
+}
+
+void ChartWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    const ChartLayout& layout = d->currentLayout(*this, size());
+    QPainter painter(this);
+
+    // Steps, back to front: ground and frame, axes with grid and labels, the series
+    // in series order, the marks above every series, the texts.
+    d->paintFrame(painter, rect());
+    d->paintAxes(painter, layout);
+
+    painter.save();
+    painter.setClipRect(layout.plotRect().adjusted(1, 1, -1, -1));
+    for (const auto& series : d->series) {
+        if (series->kind() == SeriesKind::Line)
+            d->paintLineSeries(painter, layout, *series);
+        else
+            d->paintPointSeries(painter, layout, *series);
+    }
+    painter.restore();
+
+    painter.save();
+    painter.setClipRect(layout.bounds());
+    for (const auto& series : d->series) {
+        if (series->kind() == SeriesKind::Point && series->marksVisible())
+            d->paintMarks(painter, layout, *series);
+    }
+    painter.restore();
+
+    d->paintTexts(painter, layout);
+}
+
+// ---- painting --------------------------------------------------------------------
+
+ChartLayoutInput ChartWidget::Private::layoutInput(const ChartWidget& chart, QSize size) const
+{
+    ChartLayoutInput input;
+    input.size = size;
+    input.margins = margins;
+    input.titleLines = static_cast<int>(title.size());
+    input.footLines = static_cast<int>(foot.size());
+    input.leftAxisTitle = leftAxisTitle;
+    input.bottomAxisTitle = bottomAxisTitle;
+    input.bottomIncrement = bottomIncrement;
+    input.labelSeparation = labelSeparation;
+    for (const auto& s : series) {
+        input.data.positions = std::max(input.data.positions, s->count());
+        for (const ChartPoint& point : s->points())
+            input.data.include(point.y);
+    }
+    input.bottomLabels.reserve(static_cast<std::size_t>(input.data.positions));
+    for (int x = 0; x < input.data.positions; ++x)
+        input.bottomLabels.push_back(chart.bottomLabelAt(x));
+    return input;
+}
+
+const ChartLayout& ChartWidget::Private::currentLayout(const ChartWidget& chart, QSize size)
+{
+    if (!layout || layoutSize != size) {
+        layout = ChartLayout::compute(layoutInput(chart, size), measure);
+        layoutSize = size;
+    }
+    return *layout;
+}
+
+void ChartWidget::Private::paintFrame(QPainter& painter, const QRect& rect) const
+{
+    painter.fillRect(rect, Qt::white);
+    if (rect.width() < 4 || rect.height() < 4)
+        return;
+    // An outer raised line and an inner lowered one: light above and left of the
+    // shadow on the outside, the other way round inside.
+    const auto bevel = [&painter](const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+        painter.setPen(QPen(topLeft, 0));
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(QPen(bottomRight, 0));
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    bevel(rect, BevelHighlight, BevelShadow);
+    bevel(rect.adjusted(1, 1, -1, -1), BevelShadow, BevelHighlight);
+}
+
+void ChartWidget::Private::paintAxes(QPainter& painter, const ChartLayout& layout) const
+{
+    const QRect plot = layout.plotRect();
+
+    painter.setPen(QPen(GridColour, 0, Qt::DotLine));
+    for (const AxisLabel& label : layout.leftLabels()) {
+        if (label.pixel > plot.top() && label.pixel < plot.bottom())
+            painter.drawLine(plot.left() + 1, label.pixel, plot.right() - 1, label.pixel);
+    }
+
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    for (const AxisLabel& label : layout.leftLabels())
+        painter.drawLine(plot.left() - ChartLayout::TickLength, label.pixel, plot.left() - 1, label.pixel);
+    for (const AxisLabel& label : layout.bottomLabels())
+        painter.drawLine(label.pixel, plot.bottom() + 1, label.pixel, plot.bottom() + ChartLayout::TickLength);
+
+    painter.setFont(smallFont);
+    for (const AxisLabel& label : layout.leftLabels())
+        painter.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, label.text);
+    for (const AxisLabel& label : layout.bottomLabels())
+        painter.drawText(label.rect, Qt::AlignCenter, label.text);
+
+    painter.setFont(titleFont);
+    if (!layout.bottomAxisTitleRect().isNull())
+        painter.drawText(layout.bottomAxisTitleRect(), Qt::AlignCenter, bottomAxisTitle);
+    const QRect left = layout.leftAxisTitleRect();
+    if (!left.isNull()) {
+        // Rotated a quarter turn to the left, reading from bottom to top.
+        painter.save();
+        painter.translate(QRectF(left).center());
+        painter.rotate(-90);
+        painter.drawText(QRectF(-left.height() / 2.0, -left.width() / 2.0, left.height(), left.width()),
+                         Qt::AlignCenter, leftAxisTitle);
+        painter.restore();
+    }
+}
+
+void ChartWidget::Private::paintLineSeries(QPainter& painter, const ChartLayout& layout, const Series& line)
+{
+    // The segment that ends at a point with a colour of its own takes that colour, so
+    // the line is drawn as runs of equally coloured segments, each one polyline.
+    const QColor seriesColour = validOr(line.colour(), Qt::black);
+    const std::vector<ChartPoint>& points = line.points();
+    QPen pen(seriesColour, LineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+
+    polyline.clear();
+    QColor runColour;
+    const auto flush = [&]() {
+        if (polyline.size() >= 2) {
+            pen.setColor(runColour);
+            painter.setPen(pen);
+            painter.drawPolyline(polyline.data(), static_cast<int>(polyline.size()));
+        }
+        polyline.clear();
+    };
+    for (const ChartPoint& point : points) {
+        if (!std::isfinite(point.y)) {
+            // No value, no vertex: the line breaks here.
+            flush();
+            continue;
+        }
+        const QPoint pixel = layout.mapToPixel(point.x, point.y);
+        const QColor colour = point.colour ? validOr(*point.colour, seriesColour) : seriesColour;
+        if (!polyline.empty() && colour != runColour) {
+            const QPoint last = polyline.back();
+            flush();
+            polyline.push_back(last);
+        }
+        if (polyline.empty() || polyline.size() == 1)
+            runColour = colour;
+        polyline.push_back(pixel);
+    }
+    flush();
+}
+
+void ChartWidget::Private::paintPointSeries(QPainter& painter, const ChartLayout& layout,
+                                            const Series& points) const
+{
+    const QColor seriesColour = validOr(points.colour(), Qt::white);
+    for (const ChartPoint& point : points.points()) {
+        if (!std::isfinite(point.y))
+            continue;
+        const QColor fill = point.colour ? validOr(*point.colour, seriesColour) : seriesColour;
+        drawBox(painter, ChartLayout::markerRect(layout.mapToPixel(point.x, point.y)), fill, Qt::black);
+    }
+}
+
+void ChartWidget::Private::paintMarks(QPainter& painter, const ChartLayout& layout, const Series& points) const
+{
+    const QFontMetrics& metrics = measure.metrics(TextRole::Mark);
+    painter.setFont(smallFont);
+    for (const ChartPoint& point : points.points()) {
+        if (!std::isfinite(point.y) || point.label.isEmpty())
+            continue;
+        const QSize textSize(metrics.horizontalAdvance(point.label), metrics.height());
+        const MarkGeometry mark = ChartLayout::markGeometry(layout.mapToPixel(point.x, point.y), textSize);
+        painter.setPen(QPen(ConnectorColour, 0));
+        painter.drawLine(mark.connector);
+        drawBox(painter, mark.box, markBoxColour, Qt::black);
+        painter.drawText(mark.box, Qt::AlignCenter, point.label);
+    }
+}
+
+void ChartWidget::Private::paintTexts(QPainter& painter, const ChartLayout& layout) const
+{
+    painter.setFont(titleFont);
+    painter.setPen(validOr(titleColour, DefaultTitleColour));
+    for (std::size_t i = 0; i < layout.titleLineRects().size() && i < static_cast<std::size_t>(title.size()); ++i)
+        painter.drawText(layout.titleLineRects()[i], Qt::AlignCenter, title[static_cast<qsizetype>(i)]);
+    painter.setPen(FootColour);
+    for (std::size_t i = 0; i < layout.footLineRects().size() && i < static_cast<std::size_t>(foot.size()); ++i)
+        painter.drawText(layout.footLineRects()[i], Qt::AlignCenter, foot[static_cast<qsizetype>(i)]);
+}
+
+} // namespace vizode::chart
