@@ -1,0 +1,392 @@
+#include "ResultsReader.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vizode::results {
+
+namespace {
+
+constexpr char CarriageReturn = '\r';
+constexpr char LineFeed = '\n';
+// Ctrl-Z: the old end-of-file mark of text files; nothing after it is data.
+constexpr char EndOfFileMark = 26;
+// The runtime reads at most this many characters as the text of one number; a longer run
+// of non-blank characters is cut and its remainder read as the next number.
+constexpr std::size_t MaxNumberTextLength = 32;
+// The charts show three tasks; a file announcing more is refused before any is read.
+constexpr int MaxTaskCount = 3;
+constexpr int AttemptsPerTask = 3;
+
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int TooManyOpenFiles = 4;
+constexpr int AccessDenied = 5;
+// A device that cannot be read; errno's EIO has the value 5, which would otherwise be
+// shown as "File access denied".
+constexpr int ReadFault = 30;
+constexpr int InvalidNumericInput = 106;
+
+std::string inOutMessage(int code)
+{
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Hexadecimal digits after the prefix: a 32-bit pattern, so at most eight significant
+// digits, and 80000000 and above stand for negative numbers.
+std::optional<int32_t> parseHexadecimal(std::string_view digits)
+{
+    if (digits.empty())
+        return std::nullopt;
+    uint32_t value = 0;
+    int significantDigits = 0;
+    for (char c : digits) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0)
+            return std::nullopt;
+        if (value == 0 && digit == 0)
+            continue;
+        if (++significantDigits > 8)
+            return std::nullopt;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(value);
+}
+
+// Optional sign and decimal digits within the 32-bit signed range.
+std::optional<int32_t> parseDecimal(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return std::nullopt;
+    const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
+    int64_t magnitude = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit)
+            return std::nullopt;
+    }
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+// The text of one number: either a signed decimal or one of the hexadecimal prefixes
+// "$", "x", "X", "0x", "0X" with its digits. A sign never combines with a prefix.
+std::optional<int32_t> parseInteger(std::string_view text)
+{
+    if (text.starts_with("0x") || text.starts_with("0X"))
+        return parseHexadecimal(text.substr(2));
+    if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X'))
+        return parseHexadecimal(text.substr(1));
+    return parseDecimal(text);
+}
+
+// Sequential text input over the bytes of a results file, with the runtime's rules for
+// text files: a line ends at a carriage return (a line feed right after it belongs to the
+// line end; a lone line feed is an ordinary character), the data end at the first Ctrl-Z,
+// and reading past the end gives empty lines and zeros instead of an error.
+//
+// It does not report failures by itself: a number that breaks the syntax is returned as
+// empty, so that the caller can finish the line before it fails.
+class TextInput {
+public:
+    explicit TextInput(std::string_view bytes)
+        : m_data(bytes.substr(0, bytes.find(EndOfFileMark)))
+    {
+    }
+
+    // Everything up to the next carriage return; the line end goes with the line.
+    std::string readLine()
+    {
+        const std::size_t end = std::min(m_data.find(CarriageReturn, m_position), m_data.size());
+        std::string line(m_data.substr(m_position, end - m_position));
+        m_position = end;
+        skipRestOfLine();
+        return line;
+    }
+
+    // 1. Pass over blanks and control characters, line ends included.
+    // 2. Take up to 32 non-blank characters; the character after them stays unread.
+    // 3. Parse them; the end of data while passing blanks reads as 0.
+    std::optional<int32_t> readInteger()
+    {
+        while (m_position < m_data.size() && isBlank(m_data[m_position]))
+            ++m_position;
+        if (m_position == m_data.size())
+            return 0;
+        const std::size_t start = m_position;
+        while (m_position < m_data.size() && !isBlank(m_data[m_position])
+               && m_position - start < MaxNumberTextLength)
+            ++m_position;
+        return parseInteger(m_data.substr(start, m_position - start));
+    }
+
+    // Up to and including the next carriage return and a line feed directly after it.
+    void skipRestOfLine()
+    {
+        const std::size_t lineEnd = m_data.find(CarriageReturn, m_position);
+        if (lineEnd == std::string_view::npos) {
+            m_position = m_data.size();
+            return;
+        }
+        m_position = lineEnd + 1;
+        if (m_position < m_data.size() && m_data[m_position] == LineFeed)
+            ++m_position;
+    }
+
+private:
+    std::string_view m_data;
+    std::size_t m_position = 0;
+};
+
+// Reads a line of N numbers and skips its rest. A bad number fails the whole line, but
+// only after all its reads and the skip have run, so that the input stands where the
+// runtime would leave it; none of the line's values is handed on.
+template <std::size_t N>
+std::array<int32_t, N> readNumberLine(TextInput& input)
+{
+    std::array<int32_t, N> values{};
+    bool failed = false;
+    for (int32_t& value : values) {
+        const std::optional<int32_t> read = input.readInteger();
+        failed = failed || !read;
+        value = read.value_or(0);
+    }
+    input.skipRestOfLine();
+    if (failed)
+        throw InOutError(InvalidNumericInput);
+    return values;
+}
+
+int lowByte(int32_t value) { return static_cast<int>(static_cast<uint32_t>(value) & 0xFF); }
+
+std::string tooManyTasksMessage(int taskCount)
+{
+    const int lastTwo = taskCount % 100;
+    const int last = taskCount % 10;
+    const char* noun = "заданий";
+    if (last == 1 && lastTwo != 11)
+        noun = "задание";
+    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        noun = "задания";
+    return "Файл содержит " + std::to_string(taskCount) + " " + noun
+        + "; программа показывает не более трёх.";
+}
+
+// errno of a failed open or read to the runtime's input/output error code.
+int inOutCode(int error)
+{
+    switch (error) {
+    case ENOENT: return FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return PathNotFound;
+    case EMFILE:
+    case ENFILE: return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return AccessDenied;
+    case EIO: return ReadFault;
+    default: return error;
+    }
+}
+
+std::string parentFolder(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
+    ~FileDescriptor() { ::close(m_descriptor); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+// The whole file in memory. A missing file whose folder is missing as well is an
+// invalid name rather than a missing file, as the user typed a folder that is not there.
+std::string readWholeFile(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ENOENT && !isFolder(parentFolder(path)))
+            throw InOutError(PathNotFound);
+        throw InOutError(inOutCode(error));
+    }
+    const FileDescriptor file(descriptor);
+
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        throw InOutError(inOutCode(errno));
+    if (S_ISDIR(status.st_mode))
+        throw InOutError(AccessDenied);
+
+    std::string content;
+    if (S_ISREG(status.st_mode) && status.st_size > 0)
+        content.reserve(static_cast<std::size_t>(status.st_size));
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw InOutError(inOutCode(errno));
+        }
+        content.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    return content;
+}
+
+// Code page 1251, bytes 0x80 to 0xFF. 0x98 has no character in this code page; it becomes
+// U+FFFD, the replacement character, so that a damaged byte shows as a visible mark
+// instead of an invisible control character.
+constexpr std::array<char16_t, 128> Cp1251UpperHalf = {
+    u'\u0402', u'\u0403', u'\u201A', u'\u0453', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u20AC', u'\u2030', u'\u0409', u'\u2039', u'\u040A', u'\u040C', u'\u040B', u'\u040F',
+    u'\u0452', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\uFFFD', u'\u2122', u'\u0459', u'\u203A', u'\u045A', u'\u045C', u'\u045B', u'\u045F',
+    u'\u00A0', u'\u040E', u'\u045E', u'\u0408', u'\u00A4', u'\u0490', u'\u00A6', u'\u00A7',
+    u'\u0401', u'\u00A9', u'\u0404', u'\u00AB', u'\u00AC', u'\u00AD', u'\u00AE', u'\u0407',
+    u'\u00B0', u'\u00B1', u'\u0406', u'\u0456', u'\u0491', u'\u00B5', u'\u00B6', u'\u00B7',
+    u'\u0451', u'\u2116', u'\u0454', u'\u00BB', u'\u0458', u'\u0405', u'\u0455', u'\u0457',
+    u'\u0410', u'\u0411', u'\u0412', u'\u0413', u'\u0414', u'\u0415', u'\u0416', u'\u0417',
+    u'\u0418', u'\u0419', u'\u041A', u'\u041B', u'\u041C', u'\u041D', u'\u041E', u'\u041F',
+    u'\u0420', u'\u0421', u'\u0422', u'\u0423', u'\u0424', u'\u0425', u'\u0426', u'\u0427',
+    u'\u0428', u'\u0429', u'\u042A', u'\u042B', u'\u042C', u'\u042D', u'\u042E', u'\u042F',
+    u'\u0430', u'\u0431', u'\u0432', u'\u0433', u'\u0434', u'\u0435', u'\u0436', u'\u0437',
+    u'\u0438', u'\u0439', u'\u043A', u'\u043B', u'\u043C', u'\u043D', u'\u043E', u'\u043F',
+    u'\u0440', u'\u0441', u'\u0442', u'\u0443', u'\u0444', u'\u0445', u'\u0446', u'\u0447',
+    u'\u0448', u'\u0449', u'\u044A', u'\u044B', u'\u044C', u'\u044D', u'\u044E', u'\u044F',
+};
+
+void appendUtf8(std::string& out, char16_t codePoint)
+{
+    if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | codePoint >> 6);
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | codePoint >> 12);
+        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+} // namespace
+
+InOutError::InOutError(int code)
+    : std::runtime_error(inOutMessage(code))
+    , m_code(code)
+{
+}
+
+// The file is read in file order in one pass:
+// 1. lines 1 and 2 are the subject line and the file stem, line 3 is skipped, line 4
+//    holds the task count (its low 8 bits);
+// 2. per task: the title line, then a line of three attempt counts (low 8 bits each),
+//    then the records of attempt 1, 2 and 3, one line of three numbers each.
+void readResultsData(std::string_view bytes, ResultsSink& sink)
+{
+    TextInput input(bytes);
+
+    const std::string subjectLine = input.readLine();
+    const std::string fileStem = input.readLine();
+    sink.subjectRead(subjectLine, fileStem);
+    input.skipRestOfLine();
+    const int taskCount = lowByte(readNumberLine<1>(input)[0]);
+    if (taskCount > MaxTaskCount)
+        throw ResultsFormatError(tooManyTasksMessage(taskCount));
+
+    for (int t = 1; t <= taskCount; ++t) {
+        sink.taskStarted(t);
+        sink.taskTitleRead(t, input.readLine());
+        const std::array<int32_t, AttemptsPerTask> attemptCounts = readNumberLine<AttemptsPerTask>(input);
+        for (int a = 1; a <= AttemptsPerTask; ++a) {
+            const int count = lowByte(attemptCounts[a - 1]);
+            if (count == 0)
+                continue;
+            sink.attemptFound(t, a);
+            for (int i = 1; i <= count; ++i) {
+                const std::array<int32_t, 3> fields = readNumberLine<3>(input);
+                ResponseRecord record;
+                record.ResponseTime = fields[0];
+                record.PickedNumber = fields[1];
+                record.ErrorFlag = static_cast<uint8_t>(lowByte(fields[2]));
+                sink.responseRead(t, a, i, record);
+            }
+        }
+    }
+}
+
+void readResultsFile(const std::string& path, ResultsSink& sink)
+{
+    const std::string content = readWholeFile(path);
+    readResultsData(content, sink);
+}
+
+std::string decodeCp1251(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x80)
+            out += byte;
+        else
+            appendUtf8(out, Cp1251UpperHalf[code - 0x80]);
+    }
+    return out;
+}
+
+} // namespace vizode::results
