@@ -13,6 +13,10 @@ class QWidget;
 
 namespace vizode::analysis {
 
+// The title of Save > Analysis's dialog.
+inline constexpr char16_t SaveAnalysisTitle[] =
+    u"Запись результатов выполнения методики Шульте-Горбова в rtf.файл";
+
 class AnalysisCommands {
 public:
     // area: meAnalysis; saveDialog: the window's shared save-dialog settings.
@@ -38,7 +42,16 @@ public:
     // Save > Analysis: proposes exeDir + "Results/" + fileStem + " Vizode.rtf".
     void mmSaveAnalysisClick(const QString& exeDir, const QString& fileStem);
 
+    // The proposed name of Save > Analysis.
+    static QString proposedAnalysisName(const QString& exeDir, const QString& fileStem);
+
 private:
+    // A fresh caret at the start of the document, carrying no format of its own, so that
+    // typing into a new document uses the area's default font.
+    void resetCaret();
+    FontChoice selectionFont() const;
+    void applySelectionFont(const FontChoice& choice);
+
     AnalysisEdit* m_area;
     Dialogs& m_dialogs;
     FileDialogSettings& m_saveDialog;

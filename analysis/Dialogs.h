@@ -5,9 +5,12 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace vizode::analysis {
@@ -54,6 +57,14 @@ public:
     std::optional<QString> saveFile(QWidget* parent, const FileDialogSettings& settings) override;
     std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& initial) override;
     bool confirmReplace(QWidget* parent, const QString& fileName) override;
+
+    // The program's "description|pattern|description|pattern" filter as Qt name filters
+    // whose visible part is exactly the description.
+    static QStringList nameFilters(const QString& filter);
+    // The file dialog that openFile and saveFile show, set up but not shown.
+    static std::unique_ptr<QFileDialog> createFileDialog(QWidget* parent,
+                                                         const FileDialogSettings& settings,
+                                                         bool forSaving);
 };
 
 } // namespace vizode::analysis

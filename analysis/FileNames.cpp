@@ -53,4 +53,9 @@ QString exeDir()
     return dir;
 }
 
+QString proposedResultsName(const QString& exeDir, const QString& fileStem, const QString& suffix)
+{
+    return exeDir + QStringLiteral("Results/") + safeFileStem(fileStem) + suffix;
+}
+
 } // namespace vizode::analysis

@@ -20,4 +20,8 @@ QString safeFileStem(const QString& stem);
 // The folder of the running executable, ending with the path separator.
 QString exeDir();
 
+// A save command's proposed name: exeDir + "Results/" + the safe form of fileStem +
+// suffix (for example " Vizode.rtf"). An empty stem gives a name that begins with a space.
+QString proposedResultsName(const QString& exeDir, const QString& fileStem, const QString& suffix);
+
 } // namespace vizode::analysis

@@ -1,0 +1,40 @@
+#pragma once
+// The analysis document's bytes: reading them from a device, putting them into a
+// QTextDocument (RTF, or code page 1251 text when they are not RTF) and writing the
+// document as RTF to a file that is replaced only once it is complete. Knows no widget
+// and no dialog; the commands decide when each step runs.
+
+#include <QByteArray>
+#include <QFont>
+#include <QString>
+
+class QIODevice;
+class QTextDocument;
+
+namespace vizode::analysis {
+
+// The font of text that has no font of its own: Courier New, 16 pixels, no style.
+QFont analysisDefaultFont();
+
+// Every byte of an open device. A read error throws EStreamError "Failed to Load Stream":
+// a document cut short is not shown as if it were complete.
+QByteArray readAnalysisBytes(QIODevice& device);
+
+// Replaces the whole content of document by bytes: as RTF when they are RTF, otherwise
+// as code page 1251 text whose line breaks (CR LF, CR or LF) end paragraphs. The
+// undo history starts empty and the modified flag is cleared.
+void setAnalysisContent(QTextDocument* document, const QByteArray& bytes);
+
+// Empties document as at start-up: no text, no undo history, modified flag cleared.
+void clearAnalysisContent(QTextDocument* document);
+
+// Writes document as RTF to fileName through a temporary file in the same folder that
+// replaces the target only when everything has been written, so that a failed save
+// leaves the file that was there. Throws EFCreateError when the file cannot be created
+// and EStreamError "Failed to Save Stream" when writing or the final replace fails.
+void writeAnalysisFile(const QTextDocument* document, const QString& fileName);
+
+// Code page 1251 text as the document's paragraphs: CR LF, CR and LF each end one.
+QString decodeAnalysisText(const QByteArray& bytes);
+
+} // namespace vizode::analysis

@@ -1,0 +1,46 @@
+#pragma once
+// The errors of the analysis commands. Each carries the exact text the user must see
+// (UTF-8 in what()); the window that runs the command shows it and adds the full stop.
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace vizode::analysis {
+
+class AnalysisError : public std::runtime_error {
+public:
+    explicit AnalysisError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The companion analysis file exists but cannot be opened for reading.
+class EFOpenError : public AnalysisError {
+public:
+    explicit EFOpenError(const QString& fileName)
+        : AnalysisError(QStringLiteral("Cannot open file %1").arg(fileName))
+    {
+    }
+};
+
+// The file chosen in the save dialog cannot be created.
+class EFCreateError : public AnalysisError {
+public:
+    explicit EFCreateError(const QString& fileName)
+        : AnalysisError(QStringLiteral("Cannot create file %1").arg(fileName))
+    {
+    }
+};
+
+// Reading or writing the document's bytes failed after the file was opened.
+class EStreamError : public AnalysisError {
+public:
+    using AnalysisError::AnalysisError;
+    static EStreamError loadFailed() { return EStreamError(QStringLiteral("Failed to Load Stream")); }
+    static EStreamError saveFailed() { return EStreamError(QStringLiteral("Failed to Save Stream")); }
+};
+
+} // namespace vizode::analysis

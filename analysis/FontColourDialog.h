@@ -1,0 +1,41 @@
+#pragma once
+// The font dialog of Font of Select: Qt's font panel (face, style, size, underline and
+// strike-out) with a text-colour button beside it, since QFontDialog offers no colour.
+// It shows and returns a FontChoice; applying it to text is the command's job.
+
+#include "Dialogs.h"
+
+#include <QDialog>
+
+class QFontDialog;
+class QPushButton;
+
+namespace vizode::analysis {
+
+class FontColourDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FontColourDialog(QWidget* parent = nullptr);
+
+    void setChoice(const FontChoice& choice);
+    FontChoice choice() const;
+
+    void setColour(const QColor& colour);
+    QColor colour() const { return m_colour; }
+
+    QFontDialog* fontPanel() const { return m_fontPanel; }
+    QPushButton* colourButton() const { return m_colourButton; }
+
+    // font with its size in points: the font panel lists point sizes only. A pixel
+    // size is converted at dotsPerInch, so the text keeps its size on this screen.
+    static QFont withPointSize(const QFont& font, qreal dotsPerInch);
+
+private:
+    void pickColour();
+
+    QFontDialog* m_fontPanel;
+    QPushButton* m_colourButton;
+    QColor m_colour;
+};
+
+} // namespace vizode::analysis
