@@ -1,0 +1,141 @@
+#include "About.h"
+
+#include "Glyphs.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <qdrawutil.h>
+
+namespace vizode::app {
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, Qt::Alignment alignment,
+                  bool wordWrap = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setAlignment(alignment);
+    label->setWordWrap(wordWrap);
+    return label;
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("О программе"));
+    setWindowIcon(applicationIcon());
+    setModal(false);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(298, 225);
+
+    Panel2 = new BevelPanel(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(8, 8, 281, 185);
+
+    AppIcon = new QLabel(Panel2);
+    AppIcon->setObjectName(QStringLiteral("AppIcon"));
+    AppIcon->setGeometry(12, 8, 32, 32);
+    AppIcon->setPixmap(applicationPicture());
+    AppIcon->setToolTip(QStringLiteral("Click twice here!"));
+
+    WebLabel = new ShadowLabel(QStringLiteral("ZUNT.Vizode - Analysis"), Panel2);
+    WebLabel->setObjectName(QStringLiteral("WebLabel"));
+    WebLabel->setGeometry(64, 10, 185, 15);
+    WebLabel->setToolTip(QStringLiteral("Web Site"));
+
+    Label3 = makeLabel(Panel2,
+                       QStringLiteral("Методика диагностика\nпереключения и концентрации\nвнимания Шульте-Горбова"),
+                       QRect(77, 28, 156, 39), Qt::AlignHCenter | Qt::AlignTop);
+    Label3->setObjectName(QStringLiteral("Label3"));
+
+    Label1 = makeLabel(Panel2, QStringLiteral(" Version 3.01"), QRect(13, 76, 62, 13), Qt::AlignLeft | Qt::AlignTop);
+    Label1->setObjectName(QStringLiteral("Label1"));
+
+    ContactLine = makeLabel(Panel2, QStringLiteral("ZUNT — психологическое тестирование"), QRect(13, 95, 182, 13),
+                            Qt::AlignLeft | Qt::AlignTop);
+    ContactSeparator = new QFrame(Panel2);
+    ContactSeparator->setFrameShape(QFrame::HLine);
+    ContactSeparator->setFrameShadow(QFrame::Sunken);
+    ContactSeparator->setGeometry(5, 120, 271, 2);
+    EmailLine = makeLabel(Panel2, QStringLiteral("E-mail: support@example.org"), QRect(16, 128, 250, 13),
+                          Qt::AlignHCenter | Qt::AlignTop);
+    PhoneLine = makeLabel(Panel2, QStringLiteral("Телефон: +7 (000) 000-00-00"), QRect(16, 147, 250, 13),
+                          Qt::AlignHCenter | Qt::AlignTop);
+    NoteLine = makeLabel(Panel2, QStringLiteral("Для служебного пользования"), QRect(8, 164, 250, 13),
+                         Qt::AlignHCenter | Qt::AlignTop, true);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(111, 196, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+
+    // Centred on the screen, not on the main window.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TAboutBox::showAbout()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TAboutBox::OKButtonClick()
+{
+    hide();
+    emit okPressed();
+}
+
+void TAboutBox::reject()
+{
+    hide();
+}
+
+ShadowLabel::ShadowLabel(const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+{
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+}
+
+void ShadowLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const QRect textRect = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawText(textRect.translated(1, 1), flags, m_text);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(textRect, flags, m_text);
+}
+
+BevelPanel::BevelPanel(QWidget* parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+}
+
+void BevelPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    qDrawShadePanel(&painter, rect(), palette(), true, 1);
+    qDrawShadePanel(&painter, rect().adjusted(1, 1, -1, -1), palette(), false, 1);
+}
+
+} // namespace vizode::app

@@ -1,0 +1,60 @@
+#include "ErrorDisplay.h"
+
+#include "GifErrors.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMessageBox>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcErrors, "vizode.errors")
+
+namespace vizode::app {
+
+QString displayedMessage(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+ErrorDisplay::ErrorDisplay(QWidget* parent)
+    : m_parent(parent)
+    , m_box([](QWidget* boxParent, const QString& caption, const QString& text) {
+        QMessageBox::critical(boxParent, caption, text, QMessageBox::Ok);
+    })
+{
+}
+
+void ErrorDisplay::setMessageBox(MessageBox box)
+{
+    m_box = std::move(box);
+}
+
+void ErrorDisplay::show(const QString& message)
+{
+    // The box must not appear under an hourglass: the command is over.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    m_box(m_parent, QString::fromUtf16(ApplicationTitle), displayedMessage(message));
+}
+
+void ErrorDisplay::run(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const gif::EAbort&) {
+        // A cancel asked for by the user: nothing to report.
+    } catch (const std::exception& error) {
+        show(QString::fromUtf8(error.what()));
+    } catch (...) {
+        qCWarning(lcErrors) << "a command ended with an exception of unknown type";
+        show(QStringLiteral("Внутренняя ошибка программы"));
+    }
+    // A command that ended early must not leave the busy cursor behind.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace vizode::app

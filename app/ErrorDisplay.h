@@ -1,0 +1,44 @@
+#pragma once
+// The one place where an error escaping a command is shown. Qt does not carry
+// exceptions through its event loop, so every command handler of the program runs
+// through ErrorDisplay::run: an exception ends the command and its message appears in a
+// modal error box captioned with the application title; the program then goes on with
+// whatever state the command left. A silent cancel (gif::EAbort) shows nothing.
+//
+// The box itself is replaceable so that tests can record what would be shown.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vizode::app {
+
+// The application title: caption of every error box.
+inline constexpr char16_t ApplicationTitle[] = u"ZUNT.Vizode.An";
+
+// The message as shown: a full stop is appended when the last character's code is
+// greater than that of "." ("File not found" -> "File not found."; a message ending in
+// "." or ")" stays as it is).
+QString displayedMessage(const QString& message);
+
+class ErrorDisplay {
+public:
+    using MessageBox = std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
+
+    explicit ErrorDisplay(QWidget* parent = nullptr);
+
+    // Runs one command. Whatever happens, a busy cursor the command left is restored.
+    void run(const std::function<void()>& command);
+
+    // Replaces the box (tests record the text instead of showing it).
+    void setMessageBox(MessageBox box);
+    void show(const QString& message);
+
+private:
+    QWidget* m_parent;
+    MessageBox m_box;
+};
+
+} // namespace vizode::app

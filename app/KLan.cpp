@@ -1,0 +1,271 @@
+#include "KLan.h"
+
+#include "About.h"
+#include "ChartViews.h"
+#include "FileNames.h"
+#include "Glyphs.h"
+#include "MenuBarStyle.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+namespace vizode::app {
+
+namespace {
+
+constexpr int ClientWidth = 1024;
+constexpr int ClientHeight = 730;
+
+// The busy cursor for the length of a command, restored on every way out of it.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+TForm1::TForm1(analysis::Dialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent)
+    , m_ownDialogs(dialogs ? nullptr : std::make_unique<analysis::QtDialogs>())
+    , m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
+    , m_errorDisplay(this)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ZUNT - Методика \"Черно-красные таблицы\" Шульте-Горбова"));
+    setWindowIcon(applicationIcon());
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    // The shared save dialog asks before replacing a file and can be resized.
+    m_saveDialog.overwritePrompt = true;
+    m_saveDialog.enableSizing = true;
+
+    createWorkArea();
+    createMenuBar();
+    createAnalysisPopup();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createWorkArea()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+    // The client area alone being fixed would leave the window resizable: fix the
+    // window to its size hint (menu bar plus client area) as well.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Created before the work panel so that the panel, once shown, covers it.
+    Bevel1 = new QFrame(client);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(0, 0, 1032, 2);
+
+    paWork = new QWidget(client);
+    paWork->setObjectName(QStringLiteral("paWork"));
+    paWork->setGeometry(0, 0, ClientWidth, ClientHeight);
+    paWork->setAutoFillBackground(true);
+
+    // Chart 3 is created first and is therefore the lowest of the three.
+    ChartSH3 = new results::ChartWidget(paWork);
+    ChartSH3->setObjectName(QStringLiteral("ChartSH3"));
+    ChartSH3->setGeometry(1, 1, 1023, 369);
+    ChartSH1 = new results::ChartWidget(paWork);
+    ChartSH1->setObjectName(QStringLiteral("ChartSH1"));
+    ChartSH1->setGeometry(1, 1, 511, 369);
+    ChartSH2 = new results::ChartWidget(paWork);
+    ChartSH2->setObjectName(QStringLiteral("ChartSH2"));
+    ChartSH2->setGeometry(511, 1, 511, 369);
+    meAnalysis = new analysis::AnalysisEdit(paWork);
+    meAnalysis->setGeometry(1, 369, 1023, 360);
+
+    setTabOrder(ChartSH1, ChartSH2);
+    setTabOrder(ChartSH2, ChartSH3);
+    setTabOrder(ChartSH3, meAnalysis);
+
+    m_chartSet = std::make_unique<results::ChartSet>(std::array<results::ChartWidget*, 3>{ChartSH1, ChartSH2, ChartSH3});
+    m_chartSet->buttons().setClickHandler([this](QToolButton* button) {
+        runCommand([this, button] { spSH11Click(button); });
+    });
+    m_analysis = std::make_unique<analysis::AnalysisCommands>(meAnalysis, *m_dialogs, m_saveDialog, this);
+}
+
+QAction* TForm1::addCommand(QWidget* menu, const QIcon& icon, const QString& caption, void (TForm1::*handler)())
+{
+    auto* action = new QAction(icon, caption, menu);
+    menu->addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+    return action;
+}
+
+void TForm1::createMenuBar()
+{
+    QMenuBar* MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    auto* style = new MenuBarStyle();
+    style->setParent(MainMenu1);
+    MainMenu1->setStyle(style);
+
+    mmOpen = addCommand(MainMenu1, glyph(Glyph::Open), QStringLiteral("Data"), &TForm1::mmOpenClick);
+    mmChart12 = addCommand(MainMenu1, glyph(Glyph::Chart12), QStringLiteral("Chart [1-2]"), &TForm1::mmChart12Click);
+    mmChart3 = addCommand(MainMenu1, glyph(Glyph::Chart3), QStringLiteral("Chart [3]"), &TForm1::mmChart3Click);
+
+    mmSave = new QMenu(QStringLiteral("Save"), MainMenu1);
+    mmSave->setObjectName(QStringLiteral("mmSave"));
+    mmSave->menuAction()->setIcon(glyph(Glyph::Save));
+    MainMenu1->addMenu(mmSave);
+    mmSaveAnalysis = addCommand(mmSave, glyph(Glyph::SaveAnalysis), QStringLiteral("Analysis"),
+                                &TForm1::mmSaveAnalysisClick);
+    mmSaveChart12 = addCommand(mmSave, glyph(Glyph::SaveChart12), QStringLiteral("Chart [1-2]"), &TForm1::btSaveClick);
+    mmSaveChart3 = addCommand(mmSave, glyph(Glyph::SaveChart3), QStringLiteral("Chart [3]"),
+                              &TForm1::mmSaveChart3Click);
+
+    mmOpen->setObjectName(QStringLiteral("mmOpen"));
+    mmChart12->setObjectName(QStringLiteral("mmChart12"));
+    mmChart3->setObjectName(QStringLiteral("mmChart3"));
+    mmSaveAnalysis->setObjectName(QStringLiteral("mmSaveAnalysis"));
+    mmSaveChart12->setObjectName(QStringLiteral("mmSaveChart12"));
+    mmSaveChart3->setObjectName(QStringLiteral("mmSaveChart3"));
+
+    m_targets = CommandTargets{mmOpen,       mmChart12,     mmChart3,     mmSave->menuAction(),
+                               mmSaveAnalysis, mmSaveChart12, mmSaveChart3, paWork,
+                               m_chartSet.get()};
+}
+
+void TForm1::createAnalysisPopup()
+{
+    pmRichEdit = new QMenu(this);
+    pmRichEdit->setObjectName(QStringLiteral("pmRichEdit"));
+    analysis::AnalysisCommands* commands = m_analysis.get();
+    auto add = [this, commands](const QIcon& icon, const QString& caption, const char* name,
+                                void (analysis::AnalysisCommands::*handler)()) {
+        auto* action = pmRichEdit->addAction(icon, caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this,
+                [this, commands, handler] { runCommand([commands, handler] { (commands->*handler)(); }); });
+        return action;
+    };
+    using analysis::AnalysisCommands;
+    miUnDo = add(glyph(Glyph::UnDo), QStringLiteral("UnDo"), "miUnDo", &AnalysisCommands::miUnDoClick);
+    N3 = pmRichEdit->addSeparator();
+    miCut = add(glyph(Glyph::Cut), QStringLiteral("Cut"), "miCut", &AnalysisCommands::miCutClick);
+    miCopy = add(glyph(Glyph::Copy), QStringLiteral("Copy"), "miCopy", &AnalysisCommands::miCopyClick);
+    miPaste = add(glyph(Glyph::Paste), QStringLiteral("Paste"), "miPaste", &AnalysisCommands::miPasteClick);
+    N2 = pmRichEdit->addSeparator();
+    miSelectAll = add(glyph(Glyph::SelectAll), QStringLiteral("Select All"), "miSelectAll",
+                      &AnalysisCommands::miSelectAllClick);
+    N1 = pmRichEdit->addSeparator();
+    miFont = add(glyph(Glyph::Font), QStringLiteral("Font of Select"), "miFont", &AnalysisCommands::miFontClick);
+    N4 = pmRichEdit->addSeparator();
+    miLeft = add(glyph(Glyph::AlignLeft), QStringLiteral("Left"), "miLeft", &AnalysisCommands::miLeftClick);
+    miCenter = add(glyph(Glyph::AlignCenter), QStringLiteral("Center"), "miCenter", &AnalysisCommands::miCenterClick);
+    miRight = add(glyph(Glyph::AlignRight), QStringLiteral("Right"), "miRight", &AnalysisCommands::miRightClick);
+
+    // The area announces right clicks in its viewport's coordinates.
+    connect(meAnalysis, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { pmRichEdit->popup(meAnalysis->viewport()->mapToGlobal(position)); });
+}
+
+void TForm1::installAboutEntry()
+{
+    // The window manager's own menu cannot be extended on X11 or Wayland, so the About
+    // entry stands at the end of the menu bar, outside the command-state table. It
+    // sends the same command the window menu's entry would.
+    mmAbout = menuBar()->addAction(glyph(Glyph::About), QStringLiteral("О программе"));
+    mmAbout->setObjectName(QStringLiteral("mmAbout"));
+    connect(mmAbout, &QAction::triggered, this,
+            [this] { runCommand([this] { systemCommand(AboutCommandId); }); });
+}
+
+void TForm1::FormCreate()
+{
+    m_exeDir = analysis::exeDir();
+    installAboutEntry();
+    m_analysis->clearAtStartUp();
+    CommandStates::startUp(m_targets);
+}
+
+void TForm1::setAboutBox(TAboutBox* aboutBox)
+{
+    if (m_aboutBox)
+        disconnect(m_aboutBox, nullptr, this, nullptr);
+    m_aboutBox = aboutBox;
+    if (m_aboutBox)
+        connect(m_aboutBox, &TAboutBox::okPressed, this,
+                [this] { runCommand([this] { CommandStates::aboutOkPressed(m_targets); }); });
+}
+
+void TForm1::runCommand(const std::function<void()>& command)
+{
+    m_errorDisplay.run(command);
+}
+
+QString TForm1::SafeFileStem() const
+{
+    return analysis::safeFileStem(m_subject.FileStem);
+}
+
+void TForm1::systemCommand(int commandId)
+{
+    if (commandId == AboutCommandId && m_aboutBox)
+        m_aboutBox->showAbout();
+}
+
+void TForm1::mmOpenClick()
+{
+    m_openDialog.title = QStringLiteral("Данные по методике \"Шульте-Горбова\"");
+    m_openDialog.filter = QStringLiteral("Data Files (*.txt)|*.TXT");
+    m_openDialog.initialDir = m_exeDir + QStringLiteral("Data");
+    m_openDialog.fileName.clear();
+    m_openDialog.hideReadOnly = true;
+    m_openDialog.enableSizing = true;
+    m_openDialog.fileMustExist = false;
+    m_openDialog.pathMustExist = false;
+    m_openDialog.overwritePrompt = false;
+
+    const std::optional<QString> chosen = m_dialogs->openFile(this, m_openDialog);
+    if (!chosen)
+        return;
+
+    // Restored on every way out: a failed load must not leave the hourglass.
+    BusyCursor busy;
+    results::ChartSetSink sink(*m_chartSet, m_subject);
+    results::readResultsFile(chosen->toStdString(), sink);
+    m_analysis->loadCompanion(*chosen);
+    CommandStates::resultsFileLoaded(m_targets);
+}
+
+void TForm1::mmChart12Click()
+{
+    CommandStates::chart12Chosen(m_targets);
+}
+
+void TForm1::mmChart3Click()
+{
+    CommandStates::chart3Chosen(m_targets);
+}
+
+void TForm1::mmSaveAnalysisClick()
+{
+    m_analysis->mmSaveAnalysisClick(m_exeDir, SafeFileStem());
+}
+
+void TForm1::spSH11Click(QToolButton* Sender)
+{
+    results::spSH11Click(m_chartSet->table(), m_chartSet->buttons(), Sender);
+}
+
+} // namespace vizode::app

@@ -1,0 +1,130 @@
+#pragma once
+// The main window: a fixed 1024 x 730 client area with the lowered top bevel, the work
+// panel (three charts and the analysis area at fixed pixel places), the menu bar with
+// its glyphs, the analysis area's popup menu and the About entry. Its handlers are the
+// program's commands; each runs through the error display. The window holds no file
+// logic of its own: reading, the analysis document and the exports are done by their
+// modules, and the command states by CommandStates.
+
+#include "CommandStates.h"
+#include "ErrorDisplay.h"
+
+#include "AnalysisCommands.h"
+#include "ChartSet.h"
+#include "Dialogs.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QToolButton;
+
+namespace vizode::app {
+
+class TAboutBox;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The command identifier of the About entry (and of the separator before it).
+    static constexpr int AboutCommandId = 1025;
+
+    // dialogs: the dialogs to use; the real Qt dialogs when none is given.
+    explicit TForm1(analysis::Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The About box that the About entry shows and whose OK enables Data.
+    void setAboutBox(TAboutBox* aboutBox);
+    TAboutBox* aboutBox() const { return m_aboutBox; }
+
+    // Every command handler runs through here, so that an error reaches the user.
+    void runCommand(const std::function<void()>& command);
+    ErrorDisplay& errorDisplay() { return m_errorDisplay; }
+
+    // Commands.
+    void systemCommand(int commandId);
+    void mmOpenClick();
+    void mmChart12Click();
+    void mmChart3Click();
+    void mmSaveAnalysisClick();
+    void btSaveClick();
+    void mmSaveChart3Click();
+    void spSH11Click(QToolButton* Sender);
+
+    // What the commands of other modules use.
+    const QString& ExeDir() const { return m_exeDir; }
+    const QString& SubjectLine() const { return m_subject.SubjectLine; }
+    const QString& FileStem() const { return m_subject.FileStem; }
+    // FileStem as it may stand in a proposed file name: it can never lead the name out
+    // of the Results folder.
+    QString SafeFileStem() const;
+    analysis::FileDialogSettings& OpenDialog1() { return m_openDialog; }
+    analysis::FileDialogSettings& SaveDialog() { return m_saveDialog; }
+    analysis::Dialogs& dialogs() { return *m_dialogs; }
+    analysis::AnalysisCommands& analysisCommands() { return *m_analysis; }
+    results::ChartSet& chartSet() { return *m_chartSet; }
+    const CommandTargets& commandTargets() const { return m_targets; }
+
+    // Controls.
+    QFrame* Bevel1 = nullptr;
+    QWidget* paWork = nullptr;
+    results::ChartWidget* ChartSH1 = nullptr;
+    results::ChartWidget* ChartSH2 = nullptr;
+    results::ChartWidget* ChartSH3 = nullptr;
+    analysis::AnalysisEdit* meAnalysis = nullptr;
+
+    // Menu bar MainMenu1.
+    QAction* mmOpen = nullptr;
+    QAction* mmChart12 = nullptr;
+    QAction* mmChart3 = nullptr;
+    QMenu* mmSave = nullptr;
+    QAction* mmSaveAnalysis = nullptr;
+    QAction* mmSaveChart12 = nullptr;
+    QAction* mmSaveChart3 = nullptr;
+    QAction* mmAbout = nullptr;
+
+    // Popup menu of meAnalysis.
+    QMenu* pmRichEdit = nullptr;
+    QAction* miUnDo = nullptr;
+    QAction* N3 = nullptr;
+    QAction* miCut = nullptr;
+    QAction* miCopy = nullptr;
+    QAction* miPaste = nullptr;
+    QAction* N2 = nullptr;
+    QAction* miSelectAll = nullptr;
+    QAction* N1 = nullptr;
+    QAction* miFont = nullptr;
+    QAction* N4 = nullptr;
+    QAction* miLeft = nullptr;
+    QAction* miCenter = nullptr;
+    QAction* miRight = nullptr;
+
+private:
+    void createWorkArea();
+    void createMenuBar();
+    void createAnalysisPopup();
+    void installAboutEntry();
+    void FormCreate();
+    QAction* addCommand(QWidget* menu, const QIcon& icon, const QString& caption, void (TForm1::*handler)());
+
+    std::unique_ptr<analysis::Dialogs> m_ownDialogs;
+    analysis::Dialogs* m_dialogs;
+    ErrorDisplay m_errorDisplay;
+    TAboutBox* m_aboutBox = nullptr;
+
+    QString m_exeDir;
+    results::SubjectTexts m_subject;
+    analysis::FileDialogSettings m_openDialog;
+    analysis::FileDialogSettings m_saveDialog;
+
+    std::unique_ptr<results::ChartSet> m_chartSet;
+    std::unique_ptr<analysis::AnalysisCommands> m_analysis;
+    CommandTargets m_targets;
+};
+
+} // namespace vizode::app

@@ -1,0 +1,37 @@
+// Program entry: the application object, its title and translations, the main window
+// and the hidden About box, then the message loop until the main window is closed.
+// The command line is not read.
+
+#include "About.h"
+#include "KLan.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    // The title goes into the application name, not the display name: on X11 Qt
+    // appends a display name to every window caption, and the captions are fixed texts.
+    QApplication::setApplicationName(QString::fromUtf16(vizode::app::ApplicationTitle));
+
+    // No free font is called "MS Sans Serif"; Liberation Sans has the same metrics
+    // family as the faces it stood for.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+
+    // Qt's own dialogs (file, font, message boxes) speak Russian like the program.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    vizode::app::TForm1 Form1;
+    vizode::app::TAboutBox AboutBox;
+    Form1.setAboutBox(&AboutBox);
+
+    Form1.showMaximized();
+    return application.exec();
+}
