@@ -1,0 +1,388 @@
+// The image model and the colour reduction of a frame's bitmap into coded GIF data.
+
+#include "GifImage.h"
+
+#include "GifErrors.h"
+#include "LittleEndian.h"
+#include "Lzw.h"
+#include "Quantiser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vizode::gif {
+
+namespace {
+
+constexpr std::size_t FileHeaderSize = 14;
+constexpr std::size_t InfoHeaderSize = 40;
+constexpr std::size_t Indexed8HeaderSize = FileHeaderSize + InfoHeaderSize + 4 * 256; // 1078
+
+// A BMP file header: "BM", the file size, two reserved words, the offset of the rows.
+void putFileHeader(uint8_t* target, std::size_t fileSize, std::size_t pixelOffset)
+{
+    target[0] = 'B';
+    target[1] = 'M';
+    putLe32(target + 2, uint32_t(fileSize));
+    putLe32(target + 10, uint32_t(pixelOffset));
+}
+
+BitmapInfoHeader infoHeaderFor(int width, int height, int bits)
+{
+    BitmapInfoHeader header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = uint16_t(bits);
+    header.biSizeImage = uint32_t(RowStride(width, bits) * std::size_t(height));
+    return header;
+}
+
+// 256 grey levels: entry i is (i, i, i) and every pixel takes the entry of its
+// luminance (ITU-R BT.601 weights in 8-bit fixed point).
+void reduceToGreyRamp(const BitmapInfoHeader& header, uint8_t* palette, uint8_t* rows)
+{
+    for (int i = 0; i < 256; ++i) {
+        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = uint8_t(i);
+        palette[4 * i + 3] = 0;
+    }
+    const std::size_t stride24 = RowStride(header.biWidth, 24);
+    const std::size_t stride8 = RowStride(header.biWidth, 8);
+    // Each output row starts no later than its input row, and each output byte follows
+    // the three input bytes it replaces, so writing over the input is safe.
+    for (int y = 0; y < header.biHeight; ++y) {
+        const uint8_t* in = rows + std::size_t(y) * stride24;
+        uint8_t* out = rows + std::size_t(y) * stride8;
+        for (int x = 0; x < header.biWidth; ++x) {
+            const unsigned blue = in[3 * x], green = in[3 * x + 1], red = in[3 * x + 2];
+            out[x] = uint8_t((red * 77 + green * 150 + blue * 29 + 128) >> 8);
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TGIFFrame
+
+TGIFFrame::TGIFFrame(TGIFImage* owner) : OwnerImage(owner)
+{
+    ResetEncodedItem();
+}
+
+void TGIFFrame::ResetEncodedItem()
+{
+    EncodedItem = std::make_shared<TGIFItem>();
+    IsGreyscale = false;
+    IsDamaged = false;
+    TransparentKey = clNone;
+    OriginLeft = 0;
+    OriginTop = 0;
+    IsInterlaced = false;
+    UsesLocalTable = false;
+    DelayMs = 0;
+    DisposalCode = 0;
+}
+
+void TGIFFrame::ReplaceSourceBitmap()
+{
+    SourceBitmap = std::make_unique<TBitmap>();
+}
+
+void TGIFFrame::Assign(const TBitmap* source)
+{
+    if (source == nullptr || source->Empty()) {
+        ResetEncodedItem();
+        SourceBitmap.reset();
+    } else {
+        ResetEncodedItem();
+        ReplaceSourceBitmap();
+        // Sharing the pixel storage cannot fail, so the bitmap is always taken as it is.
+        SourceBitmap->Assign(*source);
+        SourceBitmap->SetMonochrome(source->Monochrome());
+        if (source->Transparent())
+            TransparentKey = source->TransparentColor();
+    }
+    if (OwnerImage != nullptr)
+        OwnerImage->RecomputeLogicalScreen();
+}
+
+int32_t TGIFFrame::Width() const
+{
+    if (SourceBitmap)
+        return SourceBitmap->Width();
+    return EncodedItem->CodedStream ? EncodedItem->FrameWidth : 0;
+}
+
+int32_t TGIFFrame::Height() const
+{
+    if (SourceBitmap)
+        return SourceBitmap->Height();
+    return EncodedItem->CodedStream ? EncodedItem->FrameHeight : 0;
+}
+
+void TGIFFrame::EncodeFrameFromBitmap()
+{
+    // 1. Nothing to code.
+    if (!SourceBitmap || SourceBitmap->Empty())
+        throw EInvalidGraphicOperation(messages::NoData);
+
+    std::unique_ptr<MemoryStream> stream;
+    if (IsIndexed(SourceBitmap->pixelFormat())) {
+        // 2. An indexed bitmap is coded with its own colour table.
+        stream = std::make_unique<MemoryStream>();
+    } else {
+        // 3. Every other layout is reduced to 256 colours first.
+        const ColourMappingMethod method =
+            IsGreyscale ? ColourMappingMethod::GreyRamp : GlobalMappingMethod;
+        stream = ConvertToIndexedDib(*SourceBitmap, 8, method);
+        if (method == ColourMappingMethod::GreyRamp)
+            IsGreyscale = true;
+    }
+    // 4. The indexed bitmap writes itself as a BMP file image.
+    if (stream->size() == 0) {
+        SourceBitmap->SaveToStream(*stream);
+        stream->setPosition(0);
+    }
+    // 5. The stream is released on every way out with its owner.
+    EncodeFrameFromDib(*stream);
+}
+
+void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
+{
+    // 1. Headers straight from the stream's memory. A stream too short for what its
+    //    headers promise is refused rather than read past its end.
+    stream.setPosition(0);
+    if (stream.size() < FileHeaderSize + InfoHeaderSize)
+        throw EInvalidGraphicOperation(messages::EncodeError);
+    const uint8_t* bytes = stream.data();
+    const BitmapInfoHeader header = readInfoHeader(bytes + FileHeaderSize);
+    const std::size_t pixelOffset = readLe32(bytes + 10);
+
+    // 2. Only palette images of 1, 4 or 8 bits can be coded.
+    int32_t colourCount = 0;
+    switch (header.biBitCount) {
+    case 1:
+        colourCount = 2;
+        break;
+    case 4:
+        colourCount = 16;
+        break;
+    case 8:
+        colourCount = 256;
+        break;
+    default:
+        throw EInvalidGraphicOperation(messages::EncodeError);
+    }
+    const std::size_t tableOffset = FileHeaderSize + InfoHeaderSize;
+    if (header.biWidth <= 0 || header.biHeight <= 0 ||
+        tableOffset + 4 * std::size_t(colourCount) > stream.size() || pixelOffset > stream.size() ||
+        RowStride(header.biWidth, header.biBitCount) * std::size_t(header.biHeight) >
+            stream.size() - pixelOffset)
+        throw EInvalidGraphicOperation(messages::EncodeError);
+
+    // 3. Frames are always coded in plain row order.
+    IsInterlaced = false;
+
+    // 4. Every entry of the stream's table is taken, grey fillers included.
+    TGIFItem& item = *EncodedItem;
+    FillColourTableFromQuads(item.FrameColourTable, bytes + tableOffset, colourCount);
+
+    // 5. A fresh or emptied target for the coded data.
+    if (item.CodedStream)
+        item.CodedStream->truncate();
+    else
+        item.CodedStream = std::make_unique<MemoryStream>();
+
+    // 6. A cancel from the progress receiver leaves the frame as if never coded, so a
+    //    later save codes it afresh.
+    const ProgressCallback progress = [owner = OwnerImage](ProgressStage stage, int percent,
+                                                           const std::string& message) {
+        if (owner != nullptr && owner->OnProgress)
+            owner->OnProgress(stage, percent, message);
+    };
+    try {
+        LzwEncodeRaster(*item.CodedStream, header, IsInterlaced, bytes + pixelOffset, progress);
+    } catch (const EAbort&) {
+        ResetEncodedItem();
+        throw;
+    }
+
+    // 7. Bits per pixel of the frame's table: 256 entries give 8, 16 give 4, 2 give 1.
+    item.ColourBits = 1;
+    while ((1 << item.ColourBits) < item.FrameColourTable.Used)
+        ++item.ColourBits;
+
+    // 8. The first frame coded supplies the global table; later frames keep their own.
+    if (OwnerImage != nullptr) {
+        TGIFData& data = *OwnerImage->SharedData;
+        if (data.GlobalColourTable.Used == 0) {
+            data.GlobalColourTable = item.FrameColourTable;
+            data.GlobalColourBits = item.ColourBits;
+            UsesLocalTable = false;
+        } else {
+            UsesLocalTable = true;
+        }
+    } else {
+        UsesLocalTable = true;
+    }
+
+    // 9. and 10. The frame's size, and a logical screen that holds it.
+    item.FrameWidth = header.biWidth;
+    item.FrameHeight = header.biHeight;
+    if (OwnerImage != nullptr) {
+        const int64_t right = int64_t(item.FrameWidth) + OriginLeft;
+        const int64_t bottom = int64_t(item.FrameHeight) + OriginTop;
+        if (right > OwnerImage->LogicalScreenWidth)
+            OwnerImage->LogicalScreenWidth = uint16_t(right);
+        if (bottom > OwnerImage->LogicalScreenHeight)
+            OwnerImage->LogicalScreenHeight = uint16_t(bottom);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TGIFImage
+
+TGIFImage::TGIFImage()
+{
+    ClearImage();
+    Transparent = true;
+}
+
+TGIFImage::~TGIFImage() = default;
+
+void TGIFImage::Assign(const TBitmap* source)
+{
+    ClearImage();
+    if (source != nullptr)
+        AppendFrame(*source);
+    changed();
+}
+
+void TGIFImage::ClearImage()
+{
+    SharedData = std::make_shared<TGIFData>();
+    while (!FrameList.empty())
+        FrameList.erase(FrameList.begin());
+    DataDamaged = false;
+    CurrentFrameIndex = -1;
+    ScreenBackground = clNone;
+    LoopCount = 1;
+    LoopEnabled = false;
+    FormatVersion = 0;
+}
+
+int32_t TGIFImage::AppendFrame(const TBitmap& graphic)
+{
+    FrameList.push_back(std::make_unique<TGIFFrame>(this));
+    CurrentFrameIndex = int32_t(FrameList.size()) - 1;
+    FrameList.back()->Assign(&graphic);
+    if (FormatVersion == 0)
+        FormatVersion = 1;
+    if (FrameList.size() > 1)
+        FormatVersion = 2;
+    return CurrentFrameIndex;
+}
+
+void TGIFImage::RecomputeLogicalScreen()
+{
+    int64_t width = 0;
+    int64_t height = 0;
+    for (const auto& frame : FrameList) {
+        width = std::max(width, int64_t(frame->Width()) + frame->OriginLeft);
+        height = std::max(height, int64_t(frame->Height()) + frame->OriginTop);
+    }
+    // The fields are 16 bits wide, as in the file; the writer refuses larger screens.
+    LogicalScreenWidth = uint16_t(width);
+    LogicalScreenHeight = uint16_t(height);
+}
+
+void TGIFImage::EncodePendingFrames()
+{
+    for (const auto& frame : FrameList) {
+        TGIFItem& item = *frame->EncodedItem;
+        if (!item.CodedStream || item.CodedStream->size() == 0) {
+            item.CodedStream.reset();
+            frame->EncodeFrameFromBitmap();
+        }
+    }
+}
+
+void TGIFImage::SetWidth(int)
+{
+    throw EInvalidGraphicOperation(messages::CannotResize);
+}
+
+void TGIFImage::SetHeight(int)
+{
+    throw EInvalidGraphicOperation(messages::CannotResize);
+}
+
+void TGIFImage::changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+// ---------------------------------------------------------------------------------------
+// Conversion
+
+std::unique_ptr<MemoryStream> ConvertToIndexedDib(const TBitmap& bitmap, int targetBits,
+                                                  ColourMappingMethod method)
+{
+    // 1. A bitmap without pixels cannot be read.
+    if (bitmap.Empty())
+        throw EInvalidGraphic(messages::InvalidBitmap);
+    if (targetBits != 8 || (method != ColourMappingMethod::ByFrequency &&
+                            method != ColourMappingMethod::GreyRamp))
+        throw EInvalidGraphicOperation(messages::EncodeError);
+
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    const std::size_t rows24Size = RowStride(width, 24) * std::size_t(height);
+    const std::size_t rows8Size = RowStride(width, 8) * std::size_t(height);
+
+    // 2. The 24-bit work image, laid out as a BMP file and zero-filled, so that anything
+    //    the read leaves out comes out black.
+    std::vector<uint8_t> work(FileHeaderSize + InfoHeaderSize + rows24Size, 0);
+    const BitmapInfoHeader workHeader = infoHeaderFor(width, height, 24);
+    putFileHeader(work.data(), work.size(), FileHeaderSize + InfoHeaderSize);
+    putInfoHeader(work.data() + FileHeaderSize, workHeader);
+    uint8_t* rows = work.data() + FileHeaderSize + InfoHeaderSize;
+    bitmap.readRows24(rows);
+
+    // 3. Headers and colour table of the result.
+    std::vector<uint8_t> result(Indexed8HeaderSize, 0);
+    putInfoHeader(result.data() + FileHeaderSize, infoHeaderFor(width, height, 8));
+    uint8_t* palette = result.data() + FileHeaderSize + InfoHeaderSize;
+
+    // 4. The indices are written over the 24-bit rows, so the picture is never held
+    //    twice at full depth.
+    if (method == ColourMappingMethod::GreyRamp)
+        reduceToGreyRamp(workHeader, palette, rows);
+    else
+        ReduceByFrequency(workHeader, palette, rows, rows, 256, 0xFF, 0xFF, 0xFF);
+
+    // 5. File header of the result.
+    putFileHeader(result.data(), Indexed8HeaderSize + rows8Size, Indexed8HeaderSize);
+
+    // 6. Headers, then the index rows from the start of the work rows.
+    auto stream = std::make_unique<MemoryStream>();
+    stream->reserve(Indexed8HeaderSize + rows8Size);
+    stream->write(result.data(), result.size());
+    stream->write(rows, rows8Size);
+    stream->setPosition(0);
+    return stream;
+}
+
+void FillColourTableFromQuads(GifColourTable& table, const uint8_t* quads, int32_t count)
+{
+    table = GifColourTable{};
+    table.Used = std::clamp<int32_t>(count, 0, 256);
+    for (int32_t i = 0; i < table.Used; ++i) {
+        table.Entries[3 * i] = quads[4 * i + 2];
+        table.Entries[3 * i + 1] = quads[4 * i + 1];
+        table.Entries[3 * i + 2] = quads[4 * i];
+    }
+}
+
+} // namespace vizode::gif
