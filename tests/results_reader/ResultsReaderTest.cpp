@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -538,13 +539,16 @@ public:
     }
 };
 
-int sequenceLabel(int t, int i)
+// The number the person must pick at step i of task t in the samples, red numbers written
+// negative: task 1 black 1 to 25, task 2 red 24 down to 1, task 3 black up and red down in
+// turn (1, -24, 2, -23, ...).
+int tableNumber(int t, int i)
 {
     if (t == 1)
         return i;
     if (t == 2)
-        return i - 26;
-    return i % 2 ? (i + 1) / 2 - 26 : i / 2;
+        return -(25 - i);
+    return i % 2 ? (i + 1) / 2 : -(25 - i / 2);
 }
 
 TEST(Samples, EveryResultsFileReadsWithThreeTasks)
@@ -578,11 +582,21 @@ TEST(Samples, EveryResultsFileReadsWithThreeTasks)
                     EXPECT_LE(record.ResponseTime, 6000);
                     // A correct response picks the number the sequence asks for.
                     if (record.ErrorFlag == 0) {
-                        EXPECT_EQ(record.PickedNumber, sequenceLabel(t, static_cast<int>(i) + 1)) << "response " << i + 1;
+                        EXPECT_EQ(record.PickedNumber, tableNumber(t, static_cast<int>(i) + 1)) << "response " << i + 1;
                     }
                 }
             }
             EXPECT_NE(taskTitle.find(" Nп=" + std::to_string(attemptsWithData) + " "), std::string::npos) << taskTitle;
+            // The mean response time in the title is that of the last attempt, in seconds.
+            const auto last = std::find_if(sink.attempts.rbegin(), sink.attempts.rend(),
+                                           [t](const auto& entry) { return entry.first.first == t; });
+            ASSERT_NE(last, sink.attempts.rend());
+            double sum = 0;
+            for (const ResponseRecord& record : last->second)
+                sum += record.ResponseTime;
+            const std::size_t meanAt = taskTitle.find("Tcp=");
+            ASSERT_NE(meanAt, std::string::npos) << taskTitle;
+            EXPECT_NEAR(std::stod(taskTitle.substr(meanAt + 4)), sum / 1000 / last->second.size(), 0.0006) << taskTitle;
         }
         fs::path companion = file;
         companion.replace_extension(".rtf");
