@@ -1,5 +1,6 @@
 #include "ResultsReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
