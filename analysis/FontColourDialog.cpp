@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -56,13 +57,25 @@ QFont FontColourDialog::withPointSize(const QFont& font, qreal dotsPerInch)
 
 void FontColourDialog::setChoice(const FontChoice& choice)
 {
-    m_fontPanel->setCurrentFont(withPointSize(choice.font, logicalDpiY()));
+    // The panel lists installed families only; a face the document names but this system
+    // replaces ("Courier New" drawn as Liberation Mono) is shown as its replacement, so that
+    // the panel finds its styles and sizes.
+    QFont shown = withPointSize(choice.font, logicalDpiY());
+    m_requestedFamily = choice.font.family();
+    m_shownFamily = QFontInfo(shown).family();
+    shown.setFamilies({m_shownFamily});
+    m_fontPanel->setCurrentFont(shown);
     setColour(choice.colour);
 }
 
 FontChoice FontColourDialog::choice() const
 {
-    return {m_fontPanel->currentFont(), m_colour};
+    QFont font = m_fontPanel->currentFont();
+    // Unless the user picked another face, the text keeps the name it had, so that a
+    // document written here still names "Courier New" for other systems.
+    if (!m_requestedFamily.isEmpty() && font.family() == m_shownFamily)
+        font.setFamilies({m_requestedFamily});
+    return {font, m_colour};
 }
 
 void FontColourDialog::setColour(const QColor& colour)

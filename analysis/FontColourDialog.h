@@ -36,6 +36,8 @@ private:
     QFontDialog* m_fontPanel;
     QPushButton* m_colourButton;
     QColor m_colour;
+    QString m_requestedFamily;
+    QString m_shownFamily;
 };
 
 } // namespace vizode::analysis

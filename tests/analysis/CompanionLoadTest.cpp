@@ -1,0 +1,240 @@
+#include "AnalysisDocument.h"
+#include "AnalysisErrors.h"
+#include "AreaFixture.h"
+
+#include <QDir>
+#include <QTextBlock>
+
+#include <cstring>
+
+#include <unistd.h>
+
+namespace vizode::analysis::test {
+
+namespace {
+
+const QByteArray formattedRtf =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}"
+    "{\\colortbl ;\\red255\\green0\\blue0;}"
+    "\\f0\\fs24 \\b Bold\\b0  \\cf1 red\\cf0  \\'cf\\'f0\\par Second\\par}";
+
+// "Привет" and "мир" in code page 1251.
+const QByteArray privet = "\xcf\xf0\xe8\xe2\xe5\xf2";
+const QByteArray mir = "\xec\xe8\xf0";
+
+QStringList paragraphs(const QTextDocument* document)
+{
+    QStringList texts;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        texts.append(block.text());
+    return texts;
+}
+
+QTextCharFormat formatAt(const QTextDocument* document, int position)
+{
+    QTextCursor cursor(const_cast<QTextDocument*>(document));
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
+}
+
+QFont shownFont(const QTextDocument* document, int position)
+{
+    return formatAt(document, position).font().resolve(document->defaultFont());
+}
+
+// A device that delivers some bytes and then fails, like a disk error in mid-file.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice() { open(QIODevice::ReadOnly); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_delivered)
+            return -1;
+        m_delivered = true;
+        const qint64 count = std::min<qint64>(maxSize, 5);
+        std::memcpy(data, "{\\rtf", count);
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    bool m_delivered = false;
+};
+
+} // namespace
+
+class CompanionLoad : public AreaFixture {
+protected:
+    // Loads for the results file X.txt in the test folder, after some editing.
+    void loadAfterEditing(const QString& resultsName = QStringLiteral("X.txt"))
+    {
+        typeSomething();
+        commands.loadCompanion(path(resultsName));
+    }
+
+    void expectFreshDocument()
+    {
+        EXPECT_FALSE(document()->isUndoAvailable());
+        EXPECT_FALSE(document()->isRedoAvailable());
+        EXPECT_FALSE(document()->isModified());
+        EXPECT_EQ(area->textCursor().position(), 0);
+    }
+};
+
+TEST_F(CompanionLoad, RtfCompanionReplacesTheDocument)
+{
+    writeFile(QStringLiteral("X.txt"), "results");
+    writeFile(QStringLiteral("X.rtf"), formattedRtf);
+    loadAfterEditing();
+
+    const QStringList texts = paragraphs(document());
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.at(0), QStringLiteral("Bold red Пр"));
+    EXPECT_EQ(texts.at(1), QStringLiteral("Second"));
+    EXPECT_FALSE(document()->toPlainText().contains(QStringLiteral("previous")));
+    EXPECT_EQ(formatAt(document(), 0).fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt(document(), 5).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(document(), 5).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(shownFont(document(), 0).family(), QStringLiteral("Arial"));
+    expectFreshDocument();
+}
+
+TEST_F(CompanionLoad, PlainTextCompanionIsCodePage1251ParagraphsInTheAreaFont)
+{
+    // Every line-break convention ends a paragraph; a blank line stays an empty paragraph.
+    writeFile(QStringLiteral("X.rtf"),
+              privet + "\r\n" + mir + "\rthird\nfourth\r\n\r\nlast");
+    // A format left at the caret must not colour the loaded text.
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    area->setCurrentCharFormat(bold);
+    loadAfterEditing();
+
+    EXPECT_EQ(paragraphs(document()),
+              (QStringList{QStringLiteral("Привет"), QStringLiteral("мир"), QStringLiteral("third"),
+                           QStringLiteral("fourth"), QString(), QStringLiteral("last")}));
+    for (int position : {0, 8, 20}) {
+        SCOPED_TRACE(position);
+        const QFont font = shownFont(document(), position);
+        EXPECT_EQ(font.family(), QStringLiteral("Courier New"));
+        EXPECT_EQ(font.pixelSize(), 16);
+        EXPECT_NE(font.weight(), QFont::Bold);
+        EXPECT_FALSE(font.italic());
+    }
+    expectFreshDocument();
+}
+
+TEST_F(CompanionLoad, EmptyCompanionGivesAnEmptyDocument)
+{
+    writeFile(QStringLiteral("X.rtf"), QByteArray());
+    loadAfterEditing();
+    EXPECT_TRUE(document()->isEmpty());
+    expectFreshDocument();
+}
+
+TEST_F(CompanionLoad, MissingCompanionEmptiesTheArea)
+{
+    writeFile(QStringLiteral("X.txt"), "results");
+    loadAfterEditing();
+    EXPECT_TRUE(document()->isEmpty());
+    expectFreshDocument();
+}
+
+TEST_F(CompanionLoad, FolderNamedLikeTheCompanionIsNoCompanion)
+{
+    ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("X.rtf")));
+    loadAfterEditing();
+    EXPECT_TRUE(document()->isEmpty());
+    expectFreshDocument();
+}
+
+TEST_F(CompanionLoad, DotInTheFolderIsNoExtension)
+{
+    ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("a.b")));
+    writeFile(QStringLiteral("a.b/X.rtf"), "plain " + mir);
+    writeFile(QStringLiteral("a.rtf"), "wrong file");
+    loadAfterEditing(QStringLiteral("a.b/X"));
+    EXPECT_EQ(document()->toPlainText(), QStringLiteral("plain мир"));
+}
+
+TEST_F(CompanionLoad, EachLoadReplacesTheWholeDocument)
+{
+    writeFile(QStringLiteral("A.rtf"), "first");
+    writeFile(QStringLiteral("B.rtf"), formattedRtf);
+    commands.loadCompanion(path(QStringLiteral("A.txt")));
+    commands.loadCompanion(path(QStringLiteral("B.txt")));
+    commands.loadCompanion(path(QStringLiteral("A.txt")));
+    EXPECT_EQ(document()->toPlainText(), QStringLiteral("first"));
+    // Plain text after an RTF document still shows in the area's own font.
+    EXPECT_EQ(shownFont(document(), 0).family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(shownFont(document(), 0).pixelSize(), 16);
+    expectFreshDocument();
+}
+
+TEST_F(CompanionLoad, UnreadableCompanionKeepsThePreviousDocument)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not stop the superuser";
+    writeFile(QStringLiteral("X.rtf"), "secret");
+    QFile::setPermissions(path(QStringLiteral("X.rtf")), QFileDevice::Permissions());
+    typeSomething();
+    try {
+        commands.loadCompanion(path(QStringLiteral("X.txt")));
+        FAIL() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("Cannot open file ") + path(QStringLiteral("X.rtf")));
+    }
+    EXPECT_EQ(document()->toPlainText(), QStringLiteral("previous document"));
+    EXPECT_TRUE(document()->isUndoAvailable());
+}
+
+TEST(AnalysisBytes, ReadErrorInMidFileIsFailedToLoadStream)
+{
+    FailingDevice device;
+    try {
+        readAnalysisBytes(device);
+        FAIL() << "no error";
+    } catch (const EStreamError& error) {
+        EXPECT_STREQ(error.what(), "Failed to Load Stream");
+    }
+}
+
+TEST(AnalysisBytes, DecodesEveryByteOfCodePage1251)
+{
+    QByteArray all;
+    for (int byte = 0x20; byte < 0x100; ++byte)
+        all.append(char(byte));
+    const QString text = decodeAnalysisText(all);
+    ASSERT_EQ(text.size(), all.size());
+    EXPECT_EQ(text.at(0xC0 - 0x20), QChar(0x0410)); // А
+    EXPECT_EQ(text.at(0xFF - 0x20), QChar(0x044F)); // я
+    EXPECT_EQ(text.at(0xA8 - 0x20), QChar(0x0401)); // Ё
+    EXPECT_EQ(text.at(0xB9 - 0x20), QChar(0x2116)); // №
+}
+
+TEST_F(AreaFixture, ClearAtStartUpLeavesAnEmptyUnmodifiedAreaWithoutHistory)
+{
+    area->setPlainText(QStringLiteral("meAnalysis"));
+    typeSomething();
+    commands.clearAtStartUp();
+    EXPECT_TRUE(document()->isEmpty());
+    EXPECT_FALSE(document()->isModified());
+    EXPECT_FALSE(document()->isUndoAvailable());
+}
+
+TEST_F(AreaFixture, AreaSettings)
+{
+    EXPECT_EQ(area->objectName(), QStringLiteral("meAnalysis"));
+    EXPECT_EQ(document()->defaultFont().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(document()->defaultFont().pixelSize(), 16);
+    EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(area->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_TRUE(area->acceptRichText());
+    EXPECT_EQ(area->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+} // namespace vizode::analysis::test
