@@ -99,8 +99,8 @@ struct ChartWidget::Private {
     // repaint of an unchanged chart allocates nothing.
     std::optional<ChartLayout> layout;
     QSize layoutSize;
-    // Vertices of one polyline run, reused from paint to paint.
-    std::vector<QPoint> polyline;
+    // Segments of one run of a line series, reused from paint to paint.
+    std::vector<QLine> segments;
 
     ChartLayoutInput layoutInput(const ChartWidget& chart, QSize size) const;
     const ChartLayout& currentLayout(const ChartWidget& chart, QSize size);
@@ -427,38 +427,40 @@ void ChartWidget::Private::paintAxes(QPainter& painter, const ChartLayout& layou
 
 void ChartWidget::Private::paintLineSeries(QPainter& painter, const ChartLayout& layout, const Series& line)
 {
-    // The segment that ends at a point with a colour of its own takes that colour, so
-    // the line is drawn as runs of equally coloured segments, each one polyline.
+    // The segment that ends at a point with a colour of its own takes that colour. The
+    // line goes out as batches of separate segments, one batch per run of equally
+    // coloured segments: a wide polyline would make the raster engine stroke and fill
+    // one self-crossing outline, many times slower than single segments. Square caps
+    // close the corners where two segments meet.
     const QColor seriesColour = validOr(line.colour(), Qt::black);
-    const std::vector<ChartPoint>& points = line.points();
-    QPen pen(seriesColour, LineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(seriesColour, LineWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 
-    polyline.clear();
+    segments.clear();
     QColor runColour;
     const auto flush = [&]() {
-        if (polyline.size() >= 2) {
+        if (!segments.empty()) {
             pen.setColor(runColour);
             painter.setPen(pen);
-            painter.drawPolyline(polyline.data(), static_cast<int>(polyline.size()));
+            painter.drawLines(segments.data(), static_cast<int>(segments.size()));
         }
-        polyline.clear();
+        segments.clear();
     };
-    for (const ChartPoint& point : points) {
+    std::optional<QPoint> previous;
+    for (const ChartPoint& point : line.points()) {
         if (!std::isfinite(point.y)) {
             // No value, no vertex: the line breaks here.
-            flush();
+            previous.reset();
             continue;
         }
         const QPoint pixel = layout.mapToPixel(point.x, point.y);
-        const QColor colour = point.colour ? validOr(*point.colour, seriesColour) : seriesColour;
-        if (!polyline.empty() && colour != runColour) {
-            const QPoint last = polyline.back();
-            flush();
-            polyline.push_back(last);
-        }
-        if (polyline.empty() || polyline.size() == 1)
+        if (previous) {
+            const QColor colour = point.colour ? validOr(*point.colour, seriesColour) : seriesColour;
+            if (colour != runColour)
+                flush();
             runColour = colour;
-        polyline.push_back(pixel);
+            segments.emplace_back(*previous, pixel);
+        }
+        previous = pixel;
     }
     flush();
 }
