@@ -754,10 +754,12 @@ void ReaderSession::appendUnit(char16_t unit)
         paragraphBreak({}, 0);
         return;
     }
-    // Control characters (other than the tab) and the two characters that mark frame
-    // boundaries inside a QTextDocument must never enter it as text.
-    if ((unit < 0x20 && unit != '\t') || unit == 0xFDD0 || unit == 0xFDD1)
+    // Control characters (other than the tab) are not text, and the two characters
+    // that mark frame boundaries inside a QTextDocument must never enter it as text.
+    if (unit < 0x20 && unit != '\t')
         return;
+    if (unit == 0xFDD0 || unit == 0xFDD1)
+        unit = 0xFFFD;
     beginText();
     flushBytes();
     if (QChar::isHighSurrogate(unit)) {

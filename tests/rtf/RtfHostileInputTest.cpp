@@ -1,0 +1,204 @@
+// Inputs no writer would produce: each must give a document, without a crash or a
+// hang, and the document must still be writable.
+
+#include "DocumentLook.h"
+#include "RtfReader.h"
+#include "RtfTokenizer.h"
+#include "RtfWriter.h"
+
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace vizode::rtf::test {
+namespace {
+
+struct HostileCase {
+    const char* name;
+    std::function<QByteArray()> make;
+    // The text expected, or nullptr when any text will do.
+    const char* text;
+};
+
+void PrintTo(const HostileCase& hostile, std::ostream* out)
+{
+    *out << hostile.name;
+}
+
+QByteArray repeated(const char* piece, int count, const char* prefix = "{\\rtf1 ",
+                    const char* suffix = "")
+{
+    QByteArray data(prefix);
+    const QByteArray unit(piece);
+    data.reserve(data.size() + unit.size() * count + qsizetype(strlen(suffix)));
+    for (int index = 0; index < count; ++index)
+        data += unit;
+    return data + suffix;
+}
+
+QByteArray randomBytes(unsigned seed, int size, std::string_view alphabet)
+{
+    std::mt19937 generator(seed);
+    QByteArray data("{\\rtf1 ");
+    for (int index = 0; index < size; ++index) {
+        if (alphabet.empty())
+            data += char(generator() & 0xFF);
+        else
+            data += alphabet[generator() % alphabet.size()];
+    }
+    return data;
+}
+
+const std::vector<HostileCase>& hostileCases()
+{
+    static const std::vector<HostileCase> cases = {
+        {"rtf header alone", [] { return QByteArray("{\\rtf1"); }, ""},
+        {"rtf header with a backslash at the end", [] { return QByteArray("{\\rtf1 a\\"); }, "a"},
+        {"hex escape at the end", [] { return QByteArray("{\\rtf1 a\\'"); }, "a"},
+        {"hex escape with one digit at the end", [] { return QByteArray("{\\rtf1 a\\'4"); }, "a"},
+        {"hex escape without digits", [] { return QByteArray("{\\rtf1 a\\'zz}"); }, "azz"},
+        {"100 000 opening braces", [] { return repeated("{", 100000); }, ""},
+        {"1 000 000 opening braces", [] { return repeated("{", 1000000); }, ""},
+        {"deep nesting closed again with text",
+         [] { return repeated("{", 5000, "{\\rtf1 ") + "x" + repeated("}", 5000, "") + "y}"; },
+         "xy"},
+        {"100 000 closing braces", [] { return repeated("}", 100000, "{\\rtf1 a"); }, "a"},
+        {"bin beyond the end", [] { return QByteArray("{\\rtf1 a\\bin99999 {}\\par b"); }, "a"},
+        {"bin with the largest number", [] { return QByteArray("{\\rtf1 a\\bin99999999999999999999 x}"); }, "a"},
+        {"bin with a negative length", [] { return QByteArray("{\\rtf1 a\\bin-5 b}"); }, "ab"},
+        {"unicode huge", [] { return QByteArray("{\\rtf1 \\u99999999999999999999?x}"); }, "\ufffdx"},
+        {"unicode very negative", [] { return QByteArray("{\\rtf1 \\u-99999999?x}"); }, "\ufffdx"},
+        {"unicode control characters", [] { return QByteArray("{\\rtf1 a\\u0?\\u13?\\u8233?b\\u64976?}"); }, "a\nb\ufffd"},
+        {"unicode fallback count huge", [] { return QByteArray("{\\rtf1\\uc2147483647 \\u65 abc}"); }, "A"},
+        {"unicode at the end", [] { return QByteArray("{\\rtf1 \\u-10179"); }, "\ufffd"},
+        {"huge font size and numbers",
+         [] { return QByteArray("{\\rtf1\\fs99999999999 a\\f-2147483648 b\\cf99999999999 c\\ansicpg-1 d}"); },
+         "abcd"},
+        {"control word of 100 000 letters", [] { return repeated("a", 100000, "{\\rtf1 \\"); }, ""},
+        {"parameter of 100 000 digits", [] { return repeated("9", 100000, "{\\rtf1 \\fs", " x}"); }, "x"},
+        {"font table of 100 000 fonts",
+         [] {
+             QByteArray data("{\\rtf1{\\fonttbl");
+             for (int index = 0; index < 100000; ++index)
+                 data += "{\\f" + QByteArray::number(index) + "\\fcharset204 Font"
+                     + QByteArray::number(index) + ";}";
+             return data + "}\\f99999 x}";
+         },
+         "x"},
+        {"colour table of 100 000 colours",
+         [] { return repeated("\\red1\\green2\\blue3;", 100000, "{\\rtf1{\\colortbl", "}\\cf99999 x}"); },
+         "x"},
+        {"100 000 paragraphs", [] { return repeated("\\par ", 100000); }, nullptr},
+        {"unterminated font table", [] { return QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'93"); }, ""},
+        {"unterminated skipped destination", [] { return QByteArray("{\\rtf1 a{\\*\\x b"); }, "a"},
+        {"nul bytes in text", [] { return QByteArray("{\\rtf1 a\0b}", 11); }, "ab"},
+        {"frame marks as unicode", [] { return QByteArray("{\\rtf1 a\\u-560?\\u-559?b}"); }, "a\ufffd\ufffdb"},
+        {"utf-8 code page with a paragraph separator",
+         [] { return QByteArray("{\\rtf1\\ansicpg65001 a\xe2\x80\xa9" "b\xef\xb7\x90}"); }, "a\u2028b\ufffd"},
+    };
+    return cases;
+}
+
+class RtfHostileInput : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(RtfHostileInput, GivesADocument)
+{
+    const QByteArray data = GetParam().make();
+    auto document = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(data, document.get()));
+    if (GetParam().text != nullptr) {
+        EXPECT_EQ(rawText(*document).toStdString(), GetParam().text);
+    }
+    EXPECT_FALSE(RtfWriter().write(document.get()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RtfHostileInput, testing::ValuesIn(hostileCases()),
+                         [](const testing::TestParamInfo<HostileCase>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(RtfRandomInput, RandomBytesGiveADocument)
+{
+    // Pure noise, and noise drawn from RTF's own syntax characters, which reaches far
+    // more of the reader's states.
+    const std::string_view alphabets[] = {
+        "",
+        "{}\\\\\\'*;0123456789-abfilpqrsu \r\n\xcf",
+        "{}\\'ubinfcharsetfonttblcolortbl0123456789;-?",
+    };
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        for (const std::string_view alphabet : alphabets) {
+            SCOPED_TRACE(seed);
+            const QByteArray data = randomBytes(seed, 50000, alphabet);
+            auto document = analysisDocument();
+            ASSERT_TRUE(RtfReader().read(data, document.get()));
+            const QByteArray rewritten = RtfWriter().write(document.get());
+            auto again = analysisDocument();
+            ASSERT_TRUE(RtfReader().read(rewritten, again.get()));
+            EXPECT_EQ(rawText(*again), rawText(*document));
+        }
+    }
+}
+
+struct TokenCase {
+    const char* name;
+    QByteArray input;
+    RtfTokenType type;
+    std::string_view text;
+    int parameter;
+    bool hasParameter;
+};
+
+TEST(RtfTokenizer, FirstTokenOfEachInput)
+{
+    const TokenCase cases[] = {
+        {"word", "\\pard x", RtfTokenType::ControlWord, "pard", 0, false},
+        {"word with parameter", "\\fs24x", RtfTokenType::ControlWord, "fs", 24, true},
+        {"negative parameter", "\\u-10179?", RtfTokenType::ControlWord, "u", -10179, true},
+        {"hyphen without digit is not a sign", "\\fs-x", RtfTokenType::ControlWord, "fs", 0, false},
+        {"parameter saturates", "\\fs99999999999999999999", RtfTokenType::ControlWord, "fs", INT_MAX, true},
+        {"negative parameter saturates", "\\fs-99999999999999999999", RtfTokenType::ControlWord, "fs", INT_MIN, true},
+        {"bin takes its bytes", "\\bin3 {}\\x", RtfTokenType::Binary, "{}\\", 0, false},
+        {"bin stops at the end", "\\bin300 ab", RtfTokenType::Binary, "ab", 0, false},
+        {"text runs to a brace", "abc{", RtfTokenType::Text, "abc", 0, false},
+        {"line breaks are skipped", "\r\n\r\nab\r\n", RtfTokenType::Text, "ab", 0, false},
+    };
+    for (const TokenCase& tokenCase : cases) {
+        SCOPED_TRACE(tokenCase.name);
+        RtfTokenizer tokenizer(tokenCase.input);
+        const RtfToken token = tokenizer.next();
+        EXPECT_EQ(token.type, tokenCase.type);
+        EXPECT_EQ(token.text, tokenCase.text);
+        if (tokenCase.type == RtfTokenType::ControlWord) {
+            EXPECT_EQ(token.parameter, tokenCase.parameter);
+            EXPECT_EQ(token.hasParameter, tokenCase.hasParameter);
+        }
+    }
+}
+
+TEST(RtfTokenizer, DelimiterSpaceAndSymbols)
+{
+    RtfTokenizer tokenizer(QByteArrayView("\\b  x\\'E9\\\n\\~"));
+    EXPECT_EQ(tokenizer.next().text, "b");
+    const RtfToken text = tokenizer.next();
+    EXPECT_EQ(text.type, RtfTokenType::Text);
+    EXPECT_EQ(text.text, " x"); // one space delimits the word, the second is text
+    const RtfToken hex = tokenizer.next();
+    EXPECT_EQ(hex.type, RtfTokenType::HexByte);
+    EXPECT_EQ(hex.byte, 0xE9);
+    const RtfToken lineBreak = tokenizer.next();
+    EXPECT_EQ(lineBreak.type, RtfTokenType::ControlSymbol);
+    EXPECT_EQ(lineBreak.symbol, '\n');
+    EXPECT_EQ(tokenizer.next().symbol, '~');
+    EXPECT_EQ(tokenizer.next().type, RtfTokenType::End);
+    EXPECT_EQ(tokenizer.next().type, RtfTokenType::End);
+}
+
+} // namespace
+} // namespace vizode::rtf::test

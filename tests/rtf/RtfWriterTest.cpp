@@ -1,0 +1,133 @@
+// The writer's byte layout: header, font and colour tables, paragraphs and the
+// encoding of every kind of character.
+
+#include "CodePage1251.h"
+#include "DocumentLook.h"
+#include "RtfWriter.h"
+
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+namespace vizode::rtf::test {
+namespace {
+
+std::string written(const std::vector<ParagraphSpec>& paragraphs)
+{
+    auto document = analysisDocument();
+    build(*document, paragraphs);
+    return RtfWriter().write(document.get()).toStdString();
+}
+
+TEST(RtfWriterLayout, CyrillicParagraphInTheDefaultFont)
+{
+    EXPECT_EQ(written({{Qt::AlignHCenter, {{QStringLiteral("Привет"), {}}}}}),
+              "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\r\n"
+              "{\\fonttbl{\\f0\\fnil\\fcharset204 Courier New;}}\r\n"
+              "{\\colortbl ;}\r\n"
+              "\\pard\\qc \\plain\\f0\\fs24 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\par\r\n"
+              "}\r\n");
+}
+
+TEST(RtfWriterLayout, FacesColoursAndRunsWithTheirAttributes)
+{
+    EXPECT_EQ(written({{Qt::AlignRight,
+                        {{"a{b}", {.family = "Arial", .bold = true, .colour = QColor(255, 0, 0)}},
+                         {QStringLiteral("€😀"), {}}}},
+                       {Qt::AlignJustify,
+                        {{"x", {.points = 9.5, .italic = true, .underline = true, .strikeOut = true,
+                                .colour = QColor(0, 0, 255)}},
+                         {"y", {.family = "Arial", .bold = true, .colour = QColor(255, 0, 0)}}}}}),
+              "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\r\n"
+              "{\\fonttbl{\\f0\\fnil\\fcharset204 Courier New;}{\\f1\\fnil\\fcharset0 Arial;}}\r\n"
+              "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+              "\\pard\\qr \\plain\\f1\\fs24\\b\\cf1 a\\{b\\}\\plain\\f0\\fs24 \\'88\\u-10179?\\u-8704?\\par\r\n"
+              "\\pard\\qj \\plain\\f0\\fs19\\i\\ul\\strike\\cf2 x\\plain\\f1\\fs24\\b\\cf1 y\\par\r\n"
+              "}\r\n");
+}
+
+TEST(RtfWriterLayout, EmptyDocumentIsOneEmptyParagraph)
+{
+    EXPECT_EQ(written({}),
+              "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\r\n"
+              "{\\fonttbl{\\f0\\fnil\\fcharset0 Courier New;}}\r\n"
+              "{\\colortbl ;}\r\n"
+              "\\pard\\ql \\par\r\n"
+              "}\r\n");
+}
+
+struct EncodingCase {
+    const char* name;
+    QString text;
+    const char* charset; // of the default face, "0" or "204"
+    const char* body;    // what the paragraph holds after "\plain\f0\fs24 "
+};
+
+void PrintTo(const EncodingCase& encoding, std::ostream* out)
+{
+    *out << encoding.name;
+}
+
+class RtfWriterEncoding : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(RtfWriterEncoding, WritesTheCharacter)
+{
+    const std::string rtf = written({{Qt::AlignLeft, {{GetParam().text, {}}}}});
+    EXPECT_NE(rtf.find(std::string("\\fcharset") + GetParam().charset + " Courier New;"),
+              std::string::npos)
+        << rtf;
+    EXPECT_NE(rtf.find(std::string("\\plain\\f0\\fs24 ") + GetParam().body + "\\par\r\n"),
+              std::string::npos)
+        << rtf;
+}
+
+const EncodingCase EncodingCases[] = {
+    {"ascii", QStringLiteral("Az09 !~"), "0", "Az09 !~"},
+    {"backslash and braces", QStringLiteral("\\{}"), "0", "\\\\\\{\\}"},
+    {"tab", QStringLiteral("a\tb"), "0", "a\\tab b"},
+    {"line separator", QStringLiteral("a\u2028b"), "0", "a\\line b"},
+    {"Cyrillic letters", QStringLiteral("ЯяЁё"), "204", "\\'df\\'ff\\'a8\\'b8"},
+    {"1251 symbols", QStringLiteral("€№«»"), "204", "\\'88\\'b9\\'ab\\'bb"},
+    {"Latin outside 1251 in a Cyrillic face", QStringLiteral("Яé"), "204", "\\'df\\u233?"},
+    {"Latin-1 letter in a face without Cyrillic", QStringLiteral("é"), "0", "\\u233?"},
+    {"arrow outside 1251", QStringLiteral("→"), "0",
+     "\\u8594?"},
+    {"above U+7FFF is negative", QStringLiteral("\uFF01"), "0", "\\u-255?"},
+    {"outside the BMP as two surrogates", QStringLiteral("😀"), "0", "\\u-10179?\\u-8704?"},
+    {"control characters and object marks are dropped", QStringLiteral("a\u0001\uFFFCb"), "0",
+     "ab"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Characters, RtfWriterEncoding, testing::ValuesIn(EncodingCases),
+                         [](const testing::TestParamInfo<EncodingCase>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(CodePage1251Table, AgreesWithThePlatformConverter)
+{
+    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+    ASSERT_TRUE(decoder.isValid());
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        SCOPED_TRACE(byte);
+        const char single = char(byte);
+        const QString decoded = decoder.decode(QByteArrayView(&single, 1));
+        ASSERT_EQ(decoded.size(), 1);
+        const char16_t expected = decoded.at(0).unicode();
+        if (expected == 0xFFFD || (expected >= 0x80 && expected < 0xA0)) {
+            EXPECT_EQ(CodePage1251UpperHalf[byte - 0x80], 0); // the one unused byte
+            continue;
+        }
+        EXPECT_EQ(CodePage1251UpperHalf[byte - 0x80], expected);
+        EXPECT_EQ(toCodePage1251(expected), byte);
+    }
+    for (char16_t ascii = 0; ascii < 0x80; ++ascii)
+        EXPECT_EQ(toCodePage1251(ascii), 0);
+    EXPECT_EQ(toCodePage1251(u'é'), 0);
+    EXPECT_EQ(toCodePage1251(u'→'), 0);
+}
+
+} // namespace
+} // namespace vizode::rtf::test
