@@ -10,6 +10,21 @@
 
 namespace vizode::analysis {
 
+namespace {
+
+QString nearestExistingFolder(QString folder)
+{
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+} // namespace
+
 QStringList QtDialogs::nameFilters(const QString& filter)
 {
     // Entries come in pairs: what the user sees, then the patterns (";"-separated).
@@ -50,16 +65,21 @@ std::unique_ptr<QFileDialog> QtDialogs::createFileDialog(QWidget* parent,
     const QStringList filters = nameFilters(settings.filter);
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
-    if (!settings.initialDir.isEmpty() && QFileInfo(settings.initialDir).isDir())
+    const bool haveInitialDir = !settings.initialDir.isEmpty() && QFileInfo(settings.initialDir).isDir();
+    if (haveInitialDir)
         dialog->setDirectory(settings.initialDir);
     if (!settings.fileName.isEmpty()) {
-        // A proposed name in a folder that does not exist (no Results beside the
-        // program) is offered by its file name in the folder the dialog shows.
         const QFileInfo proposed(settings.fileName);
-        if (proposed.isRelative() || proposed.absoluteDir().exists())
+        if (proposed.isRelative() || proposed.absoluteDir().exists()) {
             dialog->selectFile(settings.fileName);
-        else
+        } else {
+            // A proposed name in a folder that does not exist (no Results beside the
+            // program) is offered by its file name, in the initial folder or else in the
+            // nearest folder above it that exists.
+            if (!haveInitialDir)
+                dialog->setDirectory(nearestExistingFolder(proposed.absolutePath()));
             dialog->selectFile(proposed.fileName());
+        }
     }
     return dialog;
 }

@@ -151,12 +151,26 @@ TEST_F(QtFileDialogs, SaveDialogProposesTheNameAndAsksBeforeOverwriting)
 
 TEST_F(QtFileDialogs, ProposedNameInAMissingFolderIsOfferedByItsFileName)
 {
-    FileDialogSettings settings;
-    settings.initialDir = directory.path();
-    settings.fileName = path(QStringLiteral("Results/ Vizode.rtf"));
-    const auto dialog = QtDialogs::createFileDialog(nullptr, settings, true);
-    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(directory.path()).canonicalPath());
-    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral(" Vizode.rtf"));
+    QDir(directory.path()).mkdir(QStringLiteral("other"));
+    struct Case {
+        QString initialDir;
+        QString expectedFolder;
+    };
+    const Case cases[] = {
+        {path(QStringLiteral("other")), path(QStringLiteral("other"))},
+        {QString(), directory.path()},                         // the folder above Results
+        {path(QStringLiteral("Results")), directory.path()},   // as after a chart export
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.initialDir.toStdString());
+        FileDialogSettings settings;
+        settings.initialDir = c.initialDir;
+        settings.fileName = path(QStringLiteral("Results/deeper/ Vizode.rtf"));
+        const auto dialog = QtDialogs::createFileDialog(nullptr, settings, true);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(c.expectedFolder).canonicalPath());
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+                  QStringLiteral(" Vizode.rtf"));
+    }
 }
 
 TEST_F(QtFileDialogs, SaveReturnsTheTypedNameWithoutAddingAnExtension)
