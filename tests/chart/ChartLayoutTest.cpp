@@ -292,7 +292,7 @@ TEST(ChartLayoutTest, AnyInputGivesAUsableLayout)
     }
 }
 
-// ---- left-axis number helpers ----------------------------------------------------
+// ---- left-axis numbers ------------------------------------------------------------
 
 TEST(ChartLayoutTest, NiceStepIsTheNextOneTwoFive)
 {
