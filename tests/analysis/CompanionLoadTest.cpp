@@ -3,6 +3,7 @@
 #include "AreaFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextBlock>
 
 #include <cstring>
@@ -175,10 +176,17 @@ TEST_F(CompanionLoad, EachLoadReplacesTheWholeDocument)
 
 TEST_F(CompanionLoad, UnreadableCompanionKeepsThePreviousDocument)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not stop the superuser";
-    writeFile(QStringLiteral("X.rtf"), "secret");
-    QFile::setPermissions(path(QStringLiteral("X.rtf")), QFileDevice::Permissions());
+    if (geteuid() != 0) {
+        writeFile(QStringLiteral("X.rtf"), "secret");
+        QFile::setPermissions(path(QStringLiteral("X.rtf")), QFileDevice::Permissions());
+    } else {
+        // File permissions do not stop the superuser, but a write-only kernel attribute
+        // refuses every reader.
+        const QString writeOnly = QStringLiteral("/sys/bus/pci/rescan");
+        if (!QFileInfo(writeOnly).isFile())
+            GTEST_SKIP() << "no file here that the superuser cannot read";
+        ASSERT_TRUE(QFile::link(writeOnly, path(QStringLiteral("X.rtf"))));
+    }
     typeSomething();
     try {
         commands.loadCompanion(path(QStringLiteral("X.txt")));
