@@ -27,6 +27,14 @@ ErrorDisplay::ErrorDisplay(QWidget* parent)
 {
 }
 
+void ErrorDisplay::restoreCursor()
+{
+    // Commands run one at a time from the event loop: a busy cursor still set when one
+    // has failed was left by it, and the box must not appear under an hourglass.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
 void ErrorDisplay::setMessageBox(MessageBox box)
 {
     m_box = std::move(box);
@@ -34,9 +42,6 @@ void ErrorDisplay::setMessageBox(MessageBox box)
 
 void ErrorDisplay::show(const QString& message)
 {
-    // The box must not appear under an hourglass: the command is over.
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
     m_box(m_parent, QString::fromUtf16(ApplicationTitle), displayedMessage(message));
 }
 
@@ -45,16 +50,15 @@ void ErrorDisplay::run(const std::function<void()>& command)
     try {
         command();
     } catch (const gif::EAbort&) {
-        // A cancel asked for by the user: nothing to report.
+        restoreCursor();
     } catch (const std::exception& error) {
+        restoreCursor();
         show(QString::fromUtf8(error.what()));
     } catch (...) {
+        restoreCursor();
         qCWarning(lcErrors) << "a command ended with an exception of unknown type";
         show(QStringLiteral("Внутренняя ошибка программы"));
     }
-    // A command that ended early must not leave the busy cursor behind.
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace vizode::app

@@ -29,7 +29,8 @@ public:
 
     explicit ErrorDisplay(QWidget* parent = nullptr);
 
-    // Runs one command. Whatever happens, a busy cursor the command left is restored.
+    // Runs one command. When it fails (or is cancelled), a busy cursor it left is
+    // restored before the message is shown.
     void run(const std::function<void()>& command);
 
     // Replaces the box (tests record the text instead of showing it).
@@ -37,6 +38,8 @@ public:
     void show(const QString& message);
 
 private:
+    static void restoreCursor();
+
     QWidget* m_parent;
     MessageBox m_box;
 };

@@ -1,0 +1,98 @@
+// The one place where errors escaping a command are shown.
+
+#include "ErrorDisplay.h"
+#include "GifErrors.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace vizode::app {
+namespace {
+
+struct FullStopCase {
+    const char* message;
+    const char* shown;
+};
+
+class FullStopRuleTest : public ::testing::TestWithParam<FullStopCase> {};
+
+TEST_P(FullStopRuleTest, AppendsAFullStopAfterCharactersAboveTheFullStop)
+{
+    EXPECT_EQ(displayedMessage(QString::fromUtf8(GetParam().message)), QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, FullStopRuleTest,
+                         ::testing::ValuesIn(std::vector<FullStopCase>{
+                             {"File not found", "File not found."},
+                             {"Invalid numeric input", "Invalid numeric input."},
+                             {"I/O error 32", "I/O error 32."},
+                             {"Cannot create file /x/y.gif", "Cannot create file /x/y.gif."},
+                             {"Нет данных для записи в формате GIF", "Нет данных для записи в формате GIF."},
+                             {"Already ends.", "Already ends."},
+                             {"Ends in a bracket (code 5)", "Ends in a bracket (code 5)"},
+                             // "-" and "," sort before ".", "/" after it.
+                             {"dash -", "dash -"},
+                             {"comma ,", "comma ,"},
+                             {"folder /", "folder /."},
+                             {"", ""},
+                         }));
+
+class ErrorDisplayRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display.setMessageBox([this](QWidget*, const QString& caption, const QString& text) {
+            captions << caption;
+            texts << text;
+        });
+    }
+    ErrorDisplay display;
+    QStringList captions;
+    QStringList texts;
+};
+
+TEST_F(ErrorDisplayRunTest, ShowsTheMessageOfAnEscapingErrorOnceUnderTheApplicationTitle)
+{
+    bool after = false;
+    display.run([&] {
+        throw std::runtime_error("Cannot open file /tmp/Иванов.rtf");
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("ZUNT.Vizode.An")});
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Cannot open file /tmp/Иванов.rtf.")});
+}
+
+TEST_F(ErrorDisplayRunTest, ACommandThatSucceedsOrIsCancelledShowsNothing)
+{
+    int runs = 0;
+    display.run([&] { ++runs; });
+    display.run([] { throw gif::EAbort(); });
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(texts.isEmpty());
+}
+
+TEST_F(ErrorDisplayRunTest, AFailedCommandDoesNotLeaveTheBusyCursor)
+{
+    display.run([] {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        throw std::runtime_error("Disk full");
+    });
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Disk full.")});
+}
+
+TEST_F(ErrorDisplayRunTest, ASuccessfulCommandKeepsTheCursorItSet)
+{
+    display.run([] { QGuiApplication::setOverrideCursor(Qt::CrossCursor); });
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace
+} // namespace vizode::app
