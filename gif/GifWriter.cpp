@@ -397,6 +397,15 @@ void TGIFImage::SaveToFile(const std::string& fileName)
         if (!error)
             target = resolved;
     }
+    // Replacing goes through the folder, which would let a save overwrite a file the
+    // user may not write to; such a file is refused as it would be when written in place.
+    // Opening for appending changes nothing and tells whether writing is allowed.
+    if (fs::exists(target, error) && !fs::is_directory(target, error)) {
+        std::FILE* existing = std::fopen(target.c_str(), "ab");
+        if (existing == nullptr)
+            throw EFCreateError(withName(messages::CannotCreateFile, fileName));
+        std::fclose(existing);
+    }
 
     TemporaryFile file(target);
     MemoryStream built;

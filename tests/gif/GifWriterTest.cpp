@@ -600,5 +600,36 @@ TEST_F(GifSaveToFileTest, AFolderThatCannotTakeTheFile)
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"taken.gif"});
 }
 
+TEST_F(GifSaveToFileTest, AFileTheUserMayNotWriteIsKept)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write to any file";
+    const auto target = m_folder / "locked.gif";
+    writeFile(target, "locked");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+    TGIFImage image;
+    assign(image, makePicture(4, 4, PixelFormat::Rgb24, manyColours));
+    EXPECT_EQ(messageOf<EFCreateError>([&] { image.SaveToFile(target.string()); }),
+              "Cannot create file " + target.string());
+    const std::vector<uint8_t> after = readFile(target);
+    EXPECT_EQ(std::string(after.begin(), after.end()), "locked");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"locked.gif"});
+}
+
+// Saving to a link replaces the file it points at and keeps the link.
+TEST_F(GifSaveToFileTest, ALinkIsWrittenThrough)
+{
+    const auto real = m_folder / "real.gif";
+    const auto link = m_folder / "link.gif";
+    writeFile(real, "old");
+    std::filesystem::create_symlink(real.filename(), link);
+    TGIFImage image;
+    assign(image, makePicture(4, 4, PixelFormat::Rgb24, manyColours));
+    image.SaveToFile(link.string());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(real), savedBytes(image));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"link.gif", "real.gif"}));
+}
+
 } // namespace
 } // namespace vizode::gif
