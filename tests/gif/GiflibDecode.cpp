@@ -114,7 +114,7 @@ DecodedGif DecodeGifWithGiflib(const std::vector<uint8_t>& bytes)
 }
 
 DecodedGif DecodeImageDataWithGiflib(const std::vector<uint8_t>& imageData, int width,
-                                     int height, int bitsPerPixel)
+                                     int height, int bitsPerPixel, bool interlaced)
 {
     const int tableBits = std::clamp(bitsPerPixel, 1, 8);
     std::vector<uint8_t> file = {'G', 'I', 'F', '8', '7', 'a'};
@@ -133,7 +133,7 @@ DecodedGif DecodeImageDataWithGiflib(const std::vector<uint8_t>& imageData, int 
     putWord(0);
     putWord(width);
     putWord(height);
-    file.push_back(0); // no local table, not interlaced
+    file.push_back(interlaced ? 0x40 : 0); // no local table
     file.insert(file.end(), imageData.begin(), imageData.end());
     file.push_back(0x3B);
     return DecodeGifWithGiflib(file);

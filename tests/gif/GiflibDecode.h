@@ -71,8 +71,9 @@ DecodedGif DecodeGifWithGiflib(const uint8_t* data, std::size_t size);
 DecodedGif DecodeGifWithGiflib(const std::vector<uint8_t>& bytes);
 
 // Decodes bare LZW image data of a width x height raster whose indices have
-// bitsPerPixel bits (1 to 8); the colour table built around it is all black.
+// bitsPerPixel bits (1 to 8); the colour table built around it is all black. With
+// interlaced set the image descriptor says so and giflib de-interlaces the rows.
 DecodedGif DecodeImageDataWithGiflib(const std::vector<uint8_t>& imageData, int width,
-                                     int height, int bitsPerPixel);
+                                     int height, int bitsPerPixel, bool interlaced = false);
 
 } // namespace vizode::gif::testing

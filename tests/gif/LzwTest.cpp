@@ -1,0 +1,884 @@
+// Tests of the GIF LZW encoder: worked byte examples, a plain reference walk of the
+// classic algorithm that every output must equal byte for byte, giflib and a strict
+// code reader as decoders, and the progress protocol.
+
+#include "Lzw.h"
+
+#include "GifErrors.h"
+#include "GiflibDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vizode::gif {
+namespace {
+
+using testing::DecodeImageDataWithGiflib;
+
+// ---------------------------------------------------------------------------------
+// Rasters: a bottom-up DIB whose fill bytes and beyond-width bits hold garbage, plus
+// the logical pixels top row first for comparison.
+struct Raster {
+    BitmapInfoHeader header;
+    std::vector<uint8_t> rows;   // as stored
+    std::vector<uint8_t> pixels; // top row first, one index per pixel
+};
+
+Raster makeRaster(int bits, int width, int height, const std::vector<uint8_t>& pixels,
+                  uint32_t garbageSeed)
+{
+    Raster raster;
+    raster.header.biWidth = width;
+    raster.header.biHeight = height;
+    raster.header.biBitCount = static_cast<uint16_t>(bits);
+    raster.pixels = pixels;
+    const std::size_t stride = RowStride(width, bits);
+    raster.rows.resize(stride * static_cast<std::size_t>(height));
+    std::mt19937 garbage(garbageSeed);
+    for (auto& byte : raster.rows)
+        byte = static_cast<uint8_t>(garbage());
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = raster.rows.data() + stride * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t p = pixels[static_cast<std::size_t>(y) * width + x];
+            if (bits == 8) {
+                row[x] = p;
+            } else if (bits == 4) {
+                const int shift = (x & 1) ? 0 : 4;
+                row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & ~(0x0F << shift)) | (p << shift));
+            } else {
+                const int shift = 7 - (x & 7);
+                row[x >> 3] = static_cast<uint8_t>((row[x >> 3] & ~(1 << shift)) | (p << shift));
+            }
+        }
+    }
+    return raster;
+}
+
+std::vector<uint8_t> randomPixels(int bits, std::size_t count, std::mt19937& random)
+{
+    std::vector<uint8_t> pixels(count);
+    for (auto& p : pixels)
+        p = static_cast<uint8_t>(random() & ((1u << bits) - 1));
+    return pixels;
+}
+
+// Runs of random lengths (1 to maxRun) over a few colours: long strings, pure runs
+// continued across rows and broken at every possible point.
+std::vector<uint8_t> runPixels(int bits, std::size_t count, int colours, int maxRun,
+                               std::mt19937& random)
+{
+    std::vector<uint8_t> pixels;
+    pixels.reserve(count);
+    const uint32_t limit = std::min<uint32_t>(1u << bits, static_cast<uint32_t>(colours));
+    while (pixels.size() < count) {
+        const uint8_t p = static_cast<uint8_t>(random() % limit);
+        const std::size_t length = 1 + random() % static_cast<uint32_t>(maxRun);
+        for (std::size_t i = 0; i < length && pixels.size() < count; ++i)
+            pixels.push_back(p);
+    }
+    return pixels;
+}
+
+// A chart-like picture: ground, grid lines, a few sloping polylines, sparse marks.
+std::vector<uint8_t> chartPixels(int bits, int width, int height, std::mt19937& random)
+{
+    const uint8_t top = static_cast<uint8_t>((1u << bits) - 1);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t& p = pixels[static_cast<std::size_t>(y) * width + x];
+            if (x % 37 == 5 || y % 23 == 7)
+                p = std::min<uint8_t>(1, top);
+            for (int line = 0; line < 3; ++line) {
+                const int lineY = (height / 4) * (line + 1) + ((x * (line + 1)) / 9) % (height / 5 + 1);
+                if (std::abs(y - lineY) < 2)
+                    p = static_cast<uint8_t>(std::min<int>(2 + line, top));
+            }
+            if (random() % 61 == 0)
+                p = static_cast<uint8_t>(random() & top);
+        }
+    return pixels;
+}
+
+// ---------------------------------------------------------------------------------
+// Reference encoder: the dictionary walk written out step by step, with the 17777
+// slot hash, the entry pool and the 260-byte code packer, and nothing clever.
+struct ReferenceTrace {
+    std::vector<std::pair<uint32_t, int>> codes; // code and its width, in order
+    long long pixelOfFirstFullTable = -1;       // index of the pixel that assigned 4094
+    long long totalBits = 0;
+};
+
+class ReferenceEncoder {
+public:
+    std::vector<uint8_t> encode(const BitmapInfoHeader& header, const uint8_t* rows,
+                                ReferenceTrace* trace)
+    {
+        m_trace = trace;
+        const int bits = header.biBitCount;
+        const std::size_t stride = RowStride(header.biWidth, bits);
+        int initialWidth = bits + 1;
+        if (initialWidth == 2)
+            initialWidth = 3;
+        const int minCodeSize = initialWidth - 1;
+        const uint32_t clearCode = 1u << minCodeSize;
+        const uint32_t endCode = clearCode + 1;
+
+        std::vector<Entry> pool(4096);
+        std::vector<int> slots(17777, -1);
+        m_out.clear();
+        m_out.push_back(static_cast<uint8_t>(minCodeSize));
+        uint32_t lastCode = endCode;
+        uint32_t growthThreshold = 1u << initialWidth;
+        m_codeWidth = initialWidth;
+        m_bitPos = 0;
+        std::memset(m_pending, 0, sizeof m_pending);
+        uint32_t pendingCode = 0;
+        uint16_t pendingLength = 0;
+        int32_t stringHash = 0;
+        putCode(clearCode);
+
+        long long pixelIndex = 0;
+        for (int storedRow = header.biHeight - 1; storedRow >= 0; --storedRow) {
+            const uint8_t* row = rows + stride * static_cast<std::size_t>(storedRow);
+            for (int x = 0; x < header.biWidth; ++x, ++pixelIndex) {
+                uint32_t p;
+                if (bits == 8)
+                    p = row[x];
+                else if (bits == 4)
+                    p = (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+                else
+                    p = (row[x / 8] >> (7 - x % 8)) & 1;
+
+                pendingLength += 1;
+                if (pendingLength == 1) {
+                    pendingCode = p;
+                    stringHash = static_cast<int32_t>((p + 3) * 301);
+                    continue;
+                }
+                stringHash = static_cast<int32_t>(((p + pendingLength + 4) * stringHash) % 17777);
+                int slot = stringHash;
+                while (slots[slot] >= 0
+                       && !(pool[slots[slot]].prefixCode == pendingCode && pool[slots[slot]].pixel == p))
+                    slot = (slot + 1) % 17777;
+                if (slots[slot] >= 0) {
+                    pendingCode = pool[slots[slot]].code;
+                    continue;
+                }
+                putCode(pendingCode);
+                lastCode += 1;
+                pool[lastCode] = {static_cast<uint16_t>(pendingCode), static_cast<uint16_t>(lastCode),
+                                  static_cast<uint8_t>(p)};
+                slots[slot] = static_cast<int>(lastCode);
+                pendingCode = p;
+                stringHash = static_cast<int32_t>((p + 3) * 301);
+                pendingLength = 1;
+                if (lastCode >= growthThreshold) {
+                    growthThreshold *= 2;
+                    m_codeWidth += 1;
+                } else if (lastCode >= 4094) {
+                    if (trace && trace->pixelOfFirstFullTable < 0)
+                        trace->pixelOfFirstFullTable = pixelIndex;
+                    putCode(pendingCode);
+                    putCode(clearCode);
+                    pendingLength = 0;
+                    lastCode = endCode;
+                    m_codeWidth = initialWidth;
+                    growthThreshold = 1u << initialWidth;
+                    std::fill(slots.begin(), slots.end(), -1);
+                }
+            }
+        }
+        if (pendingLength > 0) {
+            putCode(pendingCode);
+            // The one deliberate departure from the step-by-step walk: a decoder
+            // adds an entry for this last code too and may widen its reads for the
+            // end code; the end code is written as wide as the decoder reads it.
+            if (lastCode + 1 >= growthThreshold && m_codeWidth < 12)
+                m_codeWidth += 1;
+        }
+        putCode(endCode);
+        const int n = (m_bitPos + 7) / 8;
+        if (n > 0) {
+            m_out.push_back(static_cast<uint8_t>(n));
+            m_out.insert(m_out.end(), m_pending, m_pending + n);
+        }
+        m_out.push_back(0);
+        return m_out;
+    }
+
+private:
+    struct Entry {
+        uint16_t prefixCode = 0;
+        uint16_t code = 0;
+        uint8_t pixel = 0;
+    };
+
+    void putCode(uint32_t code)
+    {
+        if (m_trace) {
+            m_trace->codes.emplace_back(code, m_codeWidth);
+            m_trace->totalBits += m_codeWidth;
+        }
+        const uint32_t shifted = code << (m_bitPos % 8);
+        const int at = m_bitPos / 8;
+        m_pending[at] |= static_cast<uint8_t>(shifted);
+        m_pending[at + 1] = static_cast<uint8_t>(shifted >> 8);
+        m_pending[at + 2] = static_cast<uint8_t>(shifted >> 16);
+        m_bitPos += m_codeWidth;
+        if (m_bitPos >= 2040) {
+            m_out.push_back(255);
+            m_out.insert(m_out.end(), m_pending, m_pending + 255);
+            m_pending[0] = m_pending[255];
+            m_pending[1] = m_pending[256];
+            std::memset(m_pending + 2, 0, 255);
+            m_bitPos -= 2040;
+        }
+    }
+
+    ReferenceTrace* m_trace = nullptr;
+    std::vector<uint8_t> m_out;
+    uint8_t m_pending[260];
+    int m_bitPos = 0;
+    int m_codeWidth = 0;
+};
+
+std::vector<uint8_t> referenceEncode(const Raster& raster, ReferenceTrace* trace = nullptr)
+{
+    return ReferenceEncoder().encode(raster.header, raster.rows.data(), trace);
+}
+
+std::vector<uint8_t> encode(const Raster& raster, bool interlaced = false,
+                            const ProgressCallback& progress = {})
+{
+    MemoryStream target;
+    LzwEncodeRaster(target, raster.header, interlaced, raster.rows.data(), progress);
+    return target.bytes();
+}
+
+// ---------------------------------------------------------------------------------
+// Strict reader of image data: checks the sub-block framing, reads the codes with the
+// widths a decoder uses, decodes them and insists that the end code follows the
+// last pixel and that nothing but the terminator follows it.
+struct StrictDecode {
+    bool ok = false;
+    std::string error;
+    std::vector<std::pair<uint32_t, int>> codes;
+    std::vector<uint8_t> pixels;
+};
+
+StrictDecode strictDecode(const std::vector<uint8_t>& data)
+{
+    StrictDecode result;
+    if (data.size() < 2) {
+        result.error = "too short";
+        return result;
+    }
+    const int minCodeSize = data[0];
+    std::vector<uint8_t> bytes;
+    std::size_t at = 1;
+    for (;;) {
+        if (at >= data.size()) {
+            result.error = "no block terminator";
+            return result;
+        }
+        const std::size_t length = data[at++];
+        if (length == 0)
+            break;
+        if (at + length > data.size()) {
+            result.error = "sub-block runs past the end";
+            return result;
+        }
+        bytes.insert(bytes.end(), data.begin() + static_cast<long>(at),
+                     data.begin() + static_cast<long>(at + length));
+        at += length;
+    }
+    if (at != data.size()) {
+        result.error = "bytes after the terminator";
+        return result;
+    }
+
+    const uint32_t clearCode = 1u << minCodeSize;
+    const uint32_t endCode = clearCode + 1;
+    std::vector<std::vector<uint8_t>> table;
+    auto resetTable = [&] {
+        table.assign(clearCode + 2, {});
+        for (uint32_t i = 0; i < clearCode; ++i)
+            table[i] = {static_cast<uint8_t>(i)};
+    };
+    resetTable();
+    int width = minCodeSize + 1;
+    long long bitPos = 0;
+    const long long totalBits = static_cast<long long>(bytes.size()) * 8;
+    int previous = -1;
+    for (;;) {
+        if (bitPos + width > totalBits) {
+            result.error = "data ends without an end code";
+            return result;
+        }
+        uint32_t code = 0;
+        for (int i = 0; i < width; ++i, ++bitPos)
+            code |= static_cast<uint32_t>((bytes[bitPos / 8] >> (bitPos % 8)) & 1) << i;
+        result.codes.emplace_back(code, width);
+        if (code == clearCode) {
+            resetTable();
+            width = minCodeSize + 1;
+            previous = -1;
+            continue;
+        }
+        if (code == endCode)
+            break;
+        std::vector<uint8_t> string;
+        if (code < table.size()) {
+            string = table[code];
+            if (previous >= 0)
+                table.push_back(table[previous]), table.back().push_back(string[0]);
+        } else if (code == table.size() && previous >= 0) {
+            string = table[previous];
+            string.push_back(string[0]);
+            table.push_back(string);
+        } else {
+            result.error = "code " + std::to_string(code) + " not yet defined";
+            return result;
+        }
+        result.pixels.insert(result.pixels.end(), string.begin(), string.end());
+        previous = static_cast<int>(code);
+        if (table.size() == (1u << width) && width < 12)
+            ++width;
+    }
+    // Only the zero bits that fill the last byte may follow the end code.
+    if (totalBits - bitPos >= 8) {
+        result.error = "whole bytes after the end code";
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+// Every check an output must pass: byte identity with the reference, giflib's
+// decode and the strict decode both reproducing the raster.
+void expectEncodesExactly(const Raster& raster)
+{
+    const std::vector<uint8_t> ours = encode(raster);
+    ASSERT_EQ(ours, referenceEncode(raster));
+    const auto decoded = DecodeImageDataWithGiflib(ours, raster.header.biWidth,
+                                                   raster.header.biHeight, raster.header.biBitCount);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_EQ(decoded.raster(), raster.pixels);
+    const StrictDecode strict = strictDecode(ours);
+    ASSERT_TRUE(strict.ok) << strict.error;
+    ASSERT_EQ(strict.pixels, raster.pixels);
+}
+
+// ---------------------------------------------------------------------------------
+struct WorkedExample {
+    const char* name;
+    int bits;
+    int width;
+    int height;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> expected;
+};
+
+class LzwWorkedExample : public ::testing::TestWithParam<WorkedExample> {};
+
+TEST_P(LzwWorkedExample, WritesTheExactBytes)
+{
+    const WorkedExample& example = GetParam();
+    const Raster raster = makeRaster(example.bits, example.width, example.height, example.pixels, 7);
+    EXPECT_EQ(encode(raster), example.expected);
+    EXPECT_EQ(referenceEncode(raster), example.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LzwWorkedExample,
+    ::testing::Values(
+        // codes 256, 0, 257 at 9 bits
+        WorkedExample{"EightBitSinglePixel", 8, 1, 1, {0}, {0x08, 0x04, 0x00, 0x01, 0x04, 0x04, 0x00}},
+        // codes 256, 0, 258, 0, 257
+        WorkedExample{"EightBitFourZeros", 8, 4, 1, {0, 0, 0, 0},
+                      {0x08, 0x06, 0x00, 0x01, 0x08, 0x04, 0x10, 0x10, 0x00}},
+        // 3-bit codes 4, 1, 5; the minimum code size is 2, never 1
+        WorkedExample{"OneBitSinglePixel", 1, 1, 1, {1}, {0x02, 0x02, 0x4C, 0x01, 0x00}},
+        // 5-bit codes 16, 0, 17
+        WorkedExample{"FourBitSinglePixel", 4, 1, 1, {0}, {0x04, 0x02, 0x10, 0x44, 0x00}},
+        // An empty raster still holds the clear and end codes.
+        WorkedExample{"EightBitNoPixels", 8, 0, 0, {}, {0x08, 0x03, 0x00, 0x03, 0x02, 0x00}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Code widths read back by the strict reader: 9-bit codes up to and including the
+// one whose writing assigns code 512; the next code is the first 10-bit one.
+TEST(LzwCodeWidths, EightBitWidensRightAfterCode512IsAssigned)
+{
+    std::vector<uint8_t> pixels;
+    // Pairs (a, b) never repeated: every code written after the first assigns one.
+    for (int a = 0; pixels.size() < 800; ++a)
+        pixels.push_back(static_cast<uint8_t>(a % 256)), pixels.push_back(static_cast<uint8_t>((a * 7 + a / 256) % 256));
+    const Raster raster = makeRaster(8, 800, 1, pixels, 3);
+    ReferenceTrace trace;
+    referenceEncode(raster, &trace);
+    const StrictDecode strict = strictDecode(encode(raster));
+    ASSERT_TRUE(strict.ok) << strict.error;
+    ASSERT_EQ(strict.codes, trace.codes);
+    // codes[0] is the clear code and codes[k] assigns code 257 + k, so codes[255]
+    // assigns 512 and is still 9 bits wide; codes[256] is the first 10-bit code.
+    EXPECT_EQ(strict.codes[255].second, 9);
+    EXPECT_EQ(strict.codes[256].second, 10);
+    EXPECT_EQ(strict.codes.front(), std::make_pair(256u, 9));
+}
+
+TEST(LzwCodeWidths, FullTableWritesPixelThenClearAtTwelveBitsAndRestartsAtNine)
+{
+    std::mt19937 random(11);
+    const Raster raster = makeRaster(8, 100, 100, randomPixels(8, 10000, random), 5);
+    ReferenceTrace trace;
+    const auto reference = referenceEncode(raster, &trace);
+    ASSERT_GE(trace.pixelOfFirstFullTable, 0);
+    const StrictDecode strict = strictDecode(encode(raster));
+    ASSERT_TRUE(strict.ok) << strict.error;
+    ASSERT_EQ(strict.codes, trace.codes);
+
+    // Codes written before the first clear after the start: 1 (clear) + 3837 codes
+    // that assign 258..4094, then the one-pixel code, the clear code, a 9-bit code.
+    const std::size_t assigning4094 = 1 + (4094 - 258);
+    const uint32_t pixelAfter = raster.pixels[static_cast<std::size_t>(trace.pixelOfFirstFullTable)];
+    EXPECT_EQ(strict.codes[assigning4094].second, 12);
+    EXPECT_EQ(strict.codes[assigning4094 + 1], std::make_pair(pixelAfter, 12));
+    EXPECT_EQ(strict.codes[assigning4094 + 2], std::make_pair(256u, 12));
+    EXPECT_EQ(strict.codes[assigning4094 + 3].second, 9);
+    EXPECT_EQ(strict.codes[assigning4094 + 3].first,
+              raster.pixels[static_cast<std::size_t>(trace.pixelOfFirstFullTable) + 1]);
+}
+
+// The table fills on the very last pixel: the data ends with that pixel's code, the
+// clear code and the end code, and decodes to exactly width x height pixels.
+class LzwTableFullOnLastPixel : public ::testing::TestWithParam<int> {};
+
+TEST_P(LzwTableFullOnLastPixel, EndsWithPixelClearAndEnd)
+{
+    const int bits = GetParam();
+    std::mt19937 random(100 + bits);
+    const std::vector<uint8_t> long_ = randomPixels(bits, 200000, random);
+    ReferenceTrace trace;
+    referenceEncode(makeRaster(bits, 200000, 1, long_, 1), &trace);
+    ASSERT_GE(trace.pixelOfFirstFullTable, 0);
+
+    const int width = static_cast<int>(trace.pixelOfFirstFullTable + 1);
+    const std::vector<uint8_t> cut(long_.begin(), long_.begin() + width);
+    const Raster raster = makeRaster(bits, width, 1, cut, 2);
+    expectEncodesExactly(raster);
+    const StrictDecode strict = strictDecode(encode(raster));
+    ASSERT_GE(strict.codes.size(), 3u);
+    const LzwCodeConstants constants = LzwCodeConstants::forBitCount(bits);
+    const std::size_t n = strict.codes.size();
+    EXPECT_EQ(strict.codes[n - 3], std::make_pair(static_cast<uint32_t>(cut.back()), 12));
+    EXPECT_EQ(strict.codes[n - 2], std::make_pair(constants.clearCode, 12));
+    EXPECT_EQ(strict.codes[n - 1], std::make_pair(constants.endCode, constants.initialWidth));
+    EXPECT_EQ(strict.pixels.size(), static_cast<std::size_t>(width));
+}
+
+INSTANTIATE_TEST_SUITE_P(BitCounts, LzwTableFullOnLastPixel, ::testing::Values(1, 4, 8));
+
+// When the decoder's entry for the last string code is the one that widens its
+// reads, the end code must come one bit wider; otherwise a decoder that reads up to
+// the end code reads a wrong code or runs out of data.
+TEST(LzwCodeWidths, EndCodeIsAsWideAsTheDecoderReadsIt)
+{
+    int found = 0;
+    for (int bits : {1, 4, 8}) {
+        std::mt19937 random(60 + bits);
+        const std::vector<uint8_t> sequence = randomPixels(bits, 1200, random);
+        for (int width = 1; width <= 1200; ++width) {
+            const std::vector<uint8_t> prefix(sequence.begin(), sequence.begin() + width);
+            const Raster raster = makeRaster(bits, width, 1, prefix, 8);
+            ReferenceTrace trace;
+            referenceEncode(raster, &trace);
+            const std::size_t n = trace.codes.size();
+            if (n < 3 || trace.codes[n - 1].second == trace.codes[n - 2].second)
+                continue;
+            SCOPED_TRACE("bits " + std::to_string(bits) + ", width " + std::to_string(width));
+            const StrictDecode strict = strictDecode(encode(raster));
+            ASSERT_TRUE(strict.ok) << strict.error;
+            EXPECT_EQ(strict.codes.back(),
+                      std::make_pair(LzwCodeConstants::forBitCount(bits).endCode, trace.codes[n - 2].second + 1));
+            expectEncodesExactly(raster);
+            ++found;
+        }
+    }
+    EXPECT_GE(found, 3);
+}
+
+// ---------------------------------------------------------------------------------
+// The packer against the described 260-byte one: whole sub-blocks of 255 bytes, the
+// rest in a last shorter one, no empty sub-block, exactly 2040 bits fill one block.
+TEST(LzwCodeWriter, PacksLikeTheDescribedPacker)
+{
+    struct Case {
+        int width;
+        int codes;
+    };
+    const std::vector<Case> cases = {{10, 0},   {10, 1},   {10, 204}, {10, 205}, {12, 170},
+                                     {12, 340}, {9, 1000}, {3, 680},  {12, 171}, {5, 4000}};
+    std::mt19937 random(9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", codes " + std::to_string(c.codes));
+        std::vector<uint32_t> codes;
+        for (int i = 0; i < c.codes; ++i)
+            codes.push_back(random() & ((1u << c.width) - 1));
+
+        // Described packer.
+        std::vector<uint8_t> expected;
+        uint8_t pending[260] = {};
+        int bitPos = 0;
+        for (uint32_t code : codes) {
+            const uint32_t shifted = code << (bitPos % 8);
+            pending[bitPos / 8] |= static_cast<uint8_t>(shifted);
+            pending[bitPos / 8 + 1] = static_cast<uint8_t>(shifted >> 8);
+            pending[bitPos / 8 + 2] = static_cast<uint8_t>(shifted >> 16);
+            bitPos += c.width;
+            if (bitPos >= 2040) {
+                expected.push_back(255);
+                expected.insert(expected.end(), pending, pending + 255);
+                pending[0] = pending[255];
+                pending[1] = pending[256];
+                std::memset(pending + 2, 0, 255);
+                bitPos -= 2040;
+            }
+        }
+        if (const int n = (bitPos + 7) / 8; n > 0) {
+            expected.push_back(static_cast<uint8_t>(n));
+            expected.insert(expected.end(), pending, pending + n);
+        }
+        expected.push_back(0);
+
+        MemoryStream target;
+        TLzwCodeWriter writer(c.width);
+        for (uint32_t code : codes)
+            writer.PutCode(target, code);
+        writer.FinishCodes(target);
+        EXPECT_EQ(target.bytes(), expected);
+    }
+}
+
+TEST(LzwCodeWriter, ExactlyOneFullSubBlockLeavesNothingPending)
+{
+    MemoryStream target;
+    TLzwCodeWriter writer(10);
+    for (int i = 0; i < 204; ++i) // 2040 bits
+        writer.PutCode(target, 0x3FF);
+    writer.FinishCodes(target);
+    ASSERT_EQ(target.size(), 1u + 255u + 1u);
+    EXPECT_EQ(target.bytes().front(), 255);
+    EXPECT_EQ(target.bytes().back(), 0);
+    for (std::size_t i = 1; i <= 255; ++i)
+        ASSERT_EQ(target.bytes()[i], 0xFF) << i;
+}
+
+// A whole raster whose codes take exactly 2040 bits: one full sub-block, then only
+// the terminator. Found by searching prefixes of a random sequence.
+TEST(LzwCodeWriter, RasterOfExactly2040BitsEndsWithFullBlockAndTerminator)
+{
+    int found = 0;
+    for (int bits : {1, 4, 8}) {
+        std::mt19937 random(40 + bits);
+        const std::vector<uint8_t> sequence = randomPixels(bits, 3000, random);
+        for (int width = 1; width <= 3000; ++width) {
+            const std::vector<uint8_t> prefix(sequence.begin(), sequence.begin() + width);
+            const Raster raster = makeRaster(bits, width, 1, prefix, 8);
+            ReferenceTrace trace;
+            referenceEncode(raster, &trace);
+            if (trace.totalBits < 2040)
+                continue;
+            if (trace.totalBits == 2040) {
+                SCOPED_TRACE("bits " + std::to_string(bits) + ", width " + std::to_string(width));
+                const auto bytes = encode(raster);
+                ASSERT_EQ(bytes.size(), 1u + 256u + 1u);
+                EXPECT_EQ(bytes[1], 255);
+                EXPECT_EQ(bytes.back(), 0);
+                expectEncodesExactly(raster);
+                ++found;
+            }
+            break;
+        }
+    }
+    // Not every bit count has such a prefix in its sequence, but some do.
+    EXPECT_GT(found, 0);
+}
+
+// ---------------------------------------------------------------------------------
+// Byte identity and decodability over many rasters.
+struct SweepCase {
+    int bits;
+    const char* kind;
+};
+
+class LzwSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(LzwSweep, EveryWidthAndHeightMatchesTheReference)
+{
+    const SweepCase& sweep = GetParam();
+    const std::string kind = sweep.kind;
+    std::mt19937 random(static_cast<uint32_t>(sweep.bits * 1000 + kind.size()));
+    for (int width = 1; width <= 33; ++width)
+        for (int height : {1, 2, 3, 7, 16}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", height " + std::to_string(height));
+            const std::size_t count = static_cast<std::size_t>(width) * height;
+            std::vector<uint8_t> pixels;
+            if (kind == "random")
+                pixels = randomPixels(sweep.bits, count, random);
+            else if (kind == "runs")
+                pixels = runPixels(sweep.bits, count, 3, 40, random);
+            else
+                pixels.assign(count, static_cast<uint8_t>((1u << sweep.bits) - 1));
+            const Raster raster = makeRaster(sweep.bits, width, height, pixels, random());
+            expectEncodesExactly(raster);
+            // Other garbage in the fill bytes and beyond-width bits changes nothing.
+            ASSERT_EQ(encode(raster), encode(makeRaster(sweep.bits, width, height, pixels, random())));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rasters, LzwSweep,
+    ::testing::Values(SweepCase{1, "random"}, SweepCase{1, "runs"}, SweepCase{1, "uniform"},
+                      SweepCase{4, "random"}, SweepCase{4, "runs"}, SweepCase{4, "uniform"},
+                      SweepCase{8, "random"}, SweepCase{8, "runs"}, SweepCase{8, "uniform"}),
+    [](const auto& info) { return std::string(info.param.kind) + std::to_string(info.param.bits); });
+
+// Large rasters that pass through many fill-and-clear cycles, with every kind of
+// content the run shortcut and the hash see: noise, long and short runs, charts.
+struct LargeCase {
+    const char* name;
+    int bits;
+    int width;
+    int height;
+    int colours;
+    int maxRun; // 0: noise, -1: chart, otherwise runs
+    bool fillsTable;
+};
+
+class LzwLarge : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LzwLarge, MatchesTheReferenceThroughManyClears)
+{
+    const LargeCase& c = GetParam();
+    std::mt19937 random(static_cast<uint32_t>(c.width * 31 + c.height + c.maxRun));
+    const std::size_t count = static_cast<std::size_t>(c.width) * c.height;
+    std::vector<uint8_t> pixels;
+    if (c.maxRun == 0)
+        pixels = randomPixels(c.bits, count, random);
+    else if (c.maxRun < 0)
+        pixels = chartPixels(c.bits, c.width, c.height, random);
+    else
+        pixels = runPixels(c.bits, count, c.colours, c.maxRun, random);
+    const Raster raster = makeRaster(c.bits, c.width, c.height, pixels, random());
+    ReferenceTrace trace;
+    referenceEncode(raster, &trace);
+    if (c.fillsTable) {
+        EXPECT_GE(trace.pixelOfFirstFullTable, 0) << "the raster should fill the table";
+    }
+    expectEncodesExactly(raster);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rasters, LzwLarge,
+    ::testing::Values(LargeCase{"Noise8", 8, 301, 211, 256, 0, true},
+                      LargeCase{"Noise4", 4, 257, 190, 16, 0, true},
+                      LargeCase{"Noise1", 1, 403, 300, 2, 0, true},
+                      LargeCase{"ShortRuns8", 8, 509, 300, 200, 6, true},
+                      LargeCase{"LongRuns8", 8, 1023, 369, 5, 400, false},
+                      LargeCase{"MidRuns8", 8, 1023, 369, 12, 60, true},
+                      LargeCase{"Runs4", 4, 640, 480, 16, 50, true},
+                      LargeCase{"Runs1", 1, 999, 777, 2, 90, true},
+                      LargeCase{"Chart8", 8, 1023, 369, 256, -1, false},
+                      LargeCase{"Chart4", 4, 333, 250, 16, -1, false},
+                      LargeCase{"Chart1", 1, 511, 257, 2, -1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One colour only: the k-th code after a clear stands for k pixels, until code 4094
+// has been assigned; then the one-pixel code and a clear code follow, over and over,
+// each fill happening in the middle of the run. The code sequence is known exactly,
+// so it is checked code by code (the step-by-step reference is far too slow here:
+// its rolling hash sends every string longer than about 600 pixels to slot 0).
+TEST(LzwUniform, SingleColourPassesSeveralClears)
+{
+    for (int bits : {1, 4, 8}) {
+        SCOPED_TRACE(bits);
+        const int width = 2999, height = 6000;
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        const uint8_t colour = static_cast<uint8_t>((1u << bits) - 1);
+        const Raster raster = makeRaster(bits, width, height, std::vector<uint8_t>(count, colour), 4);
+
+        const LzwCodeConstants constants = LzwCodeConstants::forBitCount(bits);
+        std::vector<std::pair<uint32_t, int>> expected = {{constants.clearCode, constants.initialWidth}};
+        std::size_t left = count;
+        int clears = 0;
+        while (left > 0) {
+            int codeWidth = constants.initialWidth;
+            uint32_t lastCode = constants.endCode;
+            uint32_t threshold = 1u << constants.initialWidth;
+            std::vector<uint32_t> runCodes = {colour}; // run of length k+1 -> code
+            std::size_t k = 1;
+            bool cleared = false;
+            while (left > 0) {
+                if (left <= k) { // the rest is one run already in the table
+                    expected.emplace_back(runCodes[left - 1], codeWidth);
+                    if (lastCode + 1 >= threshold && codeWidth < 12)
+                        ++codeWidth;
+                    left = 0;
+                    break;
+                }
+                expected.emplace_back(runCodes[k - 1], codeWidth);
+                left -= k;
+                // The pixel that broke the match begins the next, one longer run.
+                runCodes.push_back(++lastCode);
+                ++k;
+                if (lastCode >= threshold) {
+                    threshold <<= 1;
+                    ++codeWidth;
+                } else if (lastCode >= 4094) {
+                    expected.emplace_back(colour, 12);
+                    expected.emplace_back(constants.clearCode, 12);
+                    --left;
+                    cleared = true;
+                    ++clears;
+                    break;
+                }
+            }
+            if (!cleared) {
+                expected.emplace_back(constants.endCode, codeWidth);
+                break;
+            }
+            if (left == 0)
+                expected.emplace_back(constants.endCode, constants.initialWidth);
+        }
+        ASSERT_GE(clears, 2);
+
+        const auto bytes = encode(raster);
+        const StrictDecode strict = strictDecode(bytes);
+        ASSERT_TRUE(strict.ok) << strict.error;
+        EXPECT_EQ(strict.codes, expected);
+        EXPECT_EQ(strict.pixels, raster.pixels);
+        const auto decoded = DecodeImageDataWithGiflib(bytes, width, height, bits);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_EQ(decoded.raster(), raster.pixels);
+    }
+}
+
+TEST(LzwInterlaced, RowsFollowTheFourPassOrder)
+{
+    std::mt19937 random(77);
+    for (int height : {1, 2, 3, 4, 5, 8, 9, 13, 29}) {
+        SCOPED_TRACE(height);
+        const int width = 11;
+        const Raster raster = makeRaster(8, width, height,
+                                         runPixels(8, static_cast<std::size_t>(width) * height, 4, 9, random), 1);
+        const auto bytes = encode(raster, true);
+        const auto decoded = DecodeImageDataWithGiflib(bytes, width, height, 8, true);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_EQ(decoded.raster(), raster.pixels);
+    }
+}
+
+TEST(LzwErrors, RejectsBitCountsOtherThanOneFourEight)
+{
+    for (uint16_t bits : {0, 2, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        BitmapInfoHeader header;
+        header.biWidth = 2;
+        header.biHeight = 2;
+        header.biBitCount = bits;
+        std::vector<uint8_t> rows(64);
+        MemoryStream target;
+        EXPECT_THROW(LzwEncodeRaster(target, header, false, rows.data(), {}), EInvalidGraphicOperation);
+        EXPECT_EQ(target.size(), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Progress protocol.
+struct ProgressCall {
+    ProgressStage stage;
+    int percent;
+    std::string message;
+    bool operator==(const ProgressCall&) const = default;
+};
+
+TEST(LzwProgress, StartsReportsEveryRowAndEnds)
+{
+    std::mt19937 random(1);
+    const Raster raster = makeRaster(8, 5, 3, randomPixels(8, 15, random), 1);
+    std::vector<ProgressCall> calls;
+    encode(raster, false, [&](ProgressStage stage, int percent, const std::string& message) {
+        calls.push_back({stage, percent, message});
+    });
+    const std::vector<ProgressCall> expected = {{ProgressStage::Starting, 0, ""},
+                                                {ProgressStage::Running, 33, ""},
+                                                {ProgressStage::Running, 66, ""},
+                                                {ProgressStage::Running, 100, ""},
+                                                {ProgressStage::Ending, 100, ""}};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST(LzwProgress, FailureEndsWithZeroAndTheMessageThenGoesOn)
+{
+    std::mt19937 random(2);
+    const Raster raster = makeRaster(8, 300, 40, randomPixels(8, 12000, random), 1);
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"abort", [] { throw EAbort(); }, "Operation aborted"},
+        {"other error", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ProgressCall> calls;
+        MemoryStream target;
+        auto progress = [&](ProgressStage stage, int percent, const std::string& message) {
+            calls.push_back({stage, percent, message});
+            if (stage == ProgressStage::Running && percent >= 50)
+                c.fail();
+        };
+        if (std::string(c.name) == "abort") {
+            EXPECT_THROW(LzwEncodeRaster(target, raster.header, false, raster.rows.data(), progress), EAbort);
+        } else {
+            EXPECT_THROW(LzwEncodeRaster(target, raster.header, false, raster.rows.data(), progress),
+                         std::runtime_error);
+        }
+        ASSERT_EQ(calls.size(), 1u + 20u + 1u); // starting, rows 1..20, ending
+        EXPECT_EQ(calls.front(), (ProgressCall{ProgressStage::Starting, 0, ""}));
+        EXPECT_EQ(calls[20], (ProgressCall{ProgressStage::Running, 50, ""}));
+        EXPECT_EQ(calls.back(), (ProgressCall{ProgressStage::Ending, 0, c.message}));
+        // A half-coded frame must not look like coded data to a later save.
+        EXPECT_EQ(target.size(), 0u);
+    }
+}
+
+TEST(LzwProgress, AbortOnStartingStillEnds)
+{
+    const Raster raster = makeRaster(8, 2, 2, {1, 2, 3, 4}, 1);
+    std::vector<ProgressCall> calls;
+    MemoryStream target;
+    EXPECT_THROW(LzwEncodeRaster(target, raster.header, false, raster.rows.data(),
+                                 [&](ProgressStage stage, int percent, const std::string& message) {
+                                     calls.push_back({stage, percent, message});
+                                     if (stage == ProgressStage::Starting)
+                                         throw EAbort();
+                                 }),
+                 EAbort);
+    const std::vector<ProgressCall> expected = {{ProgressStage::Starting, 0, ""},
+                                                {ProgressStage::Ending, 0, "Operation aborted"}};
+    EXPECT_EQ(calls, expected);
+}
+
+} // namespace
+} // namespace vizode::gif
