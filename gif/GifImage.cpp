@@ -94,13 +94,16 @@ void TGIFFrame::Assign(const TBitmap* source)
         ResetEncodedItem();
         SourceBitmap.reset();
     } else {
+        // Held before the old bitmap goes, which may be the very bitmap assigned.
+        TBitmap picture;
+        picture.Assign(*source);
         ResetEncodedItem();
         ReplaceSourceBitmap();
         // Sharing the pixel storage cannot fail, so the bitmap is always taken as it is.
-        SourceBitmap->Assign(*source);
-        SourceBitmap->SetMonochrome(source->Monochrome());
-        if (source->Transparent())
-            TransparentKey = source->TransparentColor();
+        SourceBitmap->Assign(picture);
+        SourceBitmap->SetMonochrome(picture.Monochrome());
+        if (picture.Transparent())
+            TransparentKey = picture.TransparentColor();
     }
     if (OwnerImage != nullptr)
         OwnerImage->RecomputeLogicalScreen();
@@ -252,9 +255,13 @@ TGIFImage::~TGIFImage() = default;
 
 void TGIFImage::Assign(const TBitmap* source)
 {
+    // Held before the frames go, since the bitmap may be one of theirs.
+    TBitmap picture;
+    if (source != nullptr)
+        picture.Assign(*source);
     ClearImage();
     if (source != nullptr)
-        AppendFrame(*source);
+        AppendFrame(picture);
     changed();
 }
 

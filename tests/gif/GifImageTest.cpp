@@ -83,6 +83,20 @@ TEST(GifImageModelTest, TheFrameKeepsItsPicturesWhenTheCallerChangesOrDropsTheBi
     EXPECT_EQ(image.FrameList[0]->SourceBitmap->pixel(0, 0), manyColours(0, 0));
 }
 
+// Assigning a frame's own bitmap back to the image or to the frame must not lose it.
+TEST(GifImageModelTest, AssigningTheImagesOwnBitmap)
+{
+    TGIFImage image;
+    assign(image, makePicture(6, 5, PixelFormat::Rgb24, manyColours));
+    image.Assign(image.FrameList[0]->SourceBitmap.get());
+    ASSERT_EQ(image.FrameList.size(), 1u);
+    TGIFFrame& frame = *image.FrameList[0];
+    frame.Assign(frame.SourceBitmap.get());
+    ASSERT_TRUE(frame.SourceBitmap);
+    EXPECT_EQ(frame.SourceBitmap->Width(), 6);
+    EXPECT_EQ(frame.SourceBitmap->pixel(5, 4), manyColours(5, 4));
+}
+
 TEST(GifImageModelTest, AssigningNothingOrAnEmptyBitmap)
 {
     const TBitmap capture = makePicture(5, 4, PixelFormat::Rgb32, manyColours);
