@@ -1,0 +1,87 @@
+#include "ChartExport.h"
+
+#include "FileNames.h"
+#include "GifImage.h"
+#include "ImageToBitmap.h"
+#include "ScreenCapture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace vizode::exporting {
+
+QString exportTitle(ChartPicture picture)
+{
+    return picture == ChartPicture::Charts12 ? QStringLiteral("Запись графиков выполнения заданий 1 и 2 в gif-файл")
+                                             : QStringLiteral("Запись графика задания 3 в gif-файл");
+}
+
+QString exportNameSuffix(ChartPicture picture)
+{
+    return picture == ChartPicture::Charts12 ? QStringLiteral(" Vizode12.gif") : QStringLiteral(" Vizode3.gif");
+}
+
+void prepareSaveDialog(analysis::FileDialogSettings& dialog, ChartPicture picture, const QString& exeDir,
+                       const QString& fileStem)
+{
+    dialog.filter = QStringLiteral("GIF Files (*.gif)|*.GIF");
+    // Added to what the dialog already asks for; nothing is taken away.
+    dialog.overwritePrompt = true;
+    dialog.initialDir = exeDir + QStringLiteral("Results");
+    dialog.title = exportTitle(picture);
+    // The stem comes from the results file unchanged; its safe form keeps the proposed
+    // name inside the Results folder.
+    dialog.fileName = analysis::proposedResultsName(exeDir, fileStem, exportNameSuffix(picture));
+}
+
+QRect charts12CaptureRect(const QWidget& clientArea)
+{
+    return QRect(clientArea.mapToGlobal(QPoint(0, 0)), Charts12CaptureSize);
+}
+
+QRect chart3CaptureRect(const QWidget& chart)
+{
+    return QRect(chart.mapToGlobal(QPoint(0, 0)), chart.size());
+}
+
+void writeGifFile(const QImage& picture, const QString& fileName)
+{
+    // Both objects belong to this call and go on every way out of it.
+    const gif::TBitmap bitmap = bitmapFromImage(picture);
+    gif::TGIFImage image;
+    image.Assign(&bitmap);
+    image.SaveToFile(QFile::encodeName(fileName).toStdString());
+}
+
+void runChartExport(ChartPicture picture, const ChartExportContext& context,
+                    const std::function<QRect()>& captureRect)
+{
+    prepareSaveDialog(context.saveDialog, picture, context.exeDir, context.fileStem);
+    const std::optional<QString> chosen = context.dialogs.saveFile(context.window, context.saveDialog);
+    if (!chosen)
+        return;
+    context.saveDialog.fileName = *chosen;
+
+    // The dialog has closed, but its pixels may still be on the screen until the windows
+    // under it have repainted.
+    settleScreen();
+
+    // The dialog asked about replacing the name it returned; a changed extension names
+    // another file, which is not replaced without asking either.
+    const QString target = analysis::changeFileExt(*chosen, QStringLiteral(".gif"));
+    if (target != *chosen && QFileInfo::exists(target)) {
+        if (!context.dialogs.confirmReplace(context.window, target))
+            return;
+        // The question box covered the charts as well.
+        settleScreen();
+    }
+
+    const QRect rect = captureRect();
+    const QImage captured =
+        CaptureScreenRect(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(),
+                          context.window);
+    writeGifFile(captured, target);
+}
+
+} // namespace vizode::exporting

@@ -1,0 +1,130 @@
+#include "ScreenCapture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+#include <cmath>
+
+namespace vizode::exporting {
+
+namespace {
+
+// How long the display server gets to show what the windows repainted once a dialog
+// has closed. Without it an X server may still hold the dialog's pixels.
+constexpr int SettleMilliseconds = 30;
+
+QSize devicePixels(const QSize& size, qreal ratio)
+{
+    return QSize(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)));
+}
+
+QImage blackPicture(const QSize& size, qreal ratio)
+{
+    QImage picture(devicePixels(size, ratio), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::black);
+    return picture;
+}
+
+// The screen the rectangle starts on, else the one its centre lies on, else the
+// fallback window's, else the primary one.
+QScreen* screenFor(const QRect& rect, const QWidget* fallbackWindow)
+{
+    if (QScreen* screen = QGuiApplication::screenAt(rect.topLeft()))
+        return screen;
+    if (QScreen* screen = QGuiApplication::screenAt(rect.center()))
+        return screen;
+    if (fallbackWindow != nullptr && fallbackWindow->screen() != nullptr)
+        return fallbackWindow->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+// One grab of a global rectangle from the screen; null when the platform gives nothing.
+// The whole desktop (window 0) takes coordinates relative to the screen's own origin.
+QImage grabScreen(QScreen* screen, const QRect& rect)
+{
+    const QPoint origin = screen->geometry().topLeft();
+    const QPixmap grabbed =
+        screen->grabWindow(0, rect.x() - origin.x(), rect.y() - origin.y(), rect.width(), rect.height());
+    if (grabbed.isNull() || grabbed.width() <= 0 || grabbed.height() <= 0)
+        return QImage();
+    QImage picture = grabbed.toImage();
+    if (picture.format() != QImage::Format_RGB32)
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
+} // namespace
+
+QImage renderWindowRect(QWidget* window, const QRect& rect)
+{
+    const qreal ratio = window != nullptr ? window->devicePixelRatioF() : 1.0;
+    QImage picture = blackPicture(rect.size(), ratio);
+    if (window == nullptr)
+        return picture;
+    QWidget* topLevel = window->window();
+    const QRect source(topLevel->mapFromGlobal(rect.topLeft()), rect.size());
+    QPainter painter(&picture);
+    topLevel->render(&painter, QPoint(0, 0), QRegion(source),
+                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return picture;
+}
+
+QImage CaptureScreenRect(int left, int top, int right, int bottom, QWidget* fallbackWindow)
+{
+    const QRect rect(QPoint(left, top), QSize(right - left, bottom - top));
+    if (rect.isEmpty())
+        return QImage();
+
+    QScreen* screen = screenFor(rect, fallbackWindow);
+    if (screen == nullptr)
+        return renderWindowRect(fallbackWindow, rect);
+    const qreal ratio = screen->devicePixelRatio();
+    const QSize wanted = devicePixels(rect.size(), ratio);
+
+    // 1. The whole rectangle at once: the usual case, the picture as the screen holds it.
+    QImage picture = grabScreen(screen, rect);
+    if (!picture.isNull() && picture.size() == wanted) {
+        picture.setDevicePixelRatio(ratio);
+        return picture;
+    }
+
+    // 2. Some platforms refuse a rectangle reaching past the screen's edge, or give less
+    //    than asked for: take the part on the screen; the rest stays black.
+    QPoint offset(0, 0);
+    const QRect onScreen = rect.intersected(screen->geometry());
+    if (picture.isNull() && !onScreen.isEmpty()) {
+        picture = grabScreen(screen, onScreen);
+        offset = onScreen.topLeft() - rect.topLeft();
+    }
+    if (!picture.isNull()) {
+        QImage whole = blackPicture(rect.size(), ratio);
+        picture.setDevicePixelRatio(ratio);
+        QPainter painter(&whole);
+        painter.drawImage(offset, picture);
+        return whole;
+    }
+
+    // 3. The screen cannot be read at all (Wayland): our own window draws the rectangle.
+    return renderWindowRect(fallbackWindow, rect);
+}
+
+void settleScreen()
+{
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    const QDeadlineTimer deadline(SettleMilliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace vizode::exporting
