@@ -25,6 +25,24 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, Q
     return label;
 }
 
+// The design sizes of the labels follow their texts in the original face; a substitute
+// face may be a pixel or two wider. Widen such a label rather than clip its text: a
+// centred label keeps its centre, a left-aligned one its left edge.
+void fitTextWidth(QLabel* label)
+{
+    int needed = 0;
+    for (const QString& line : label->text().split(u'\n'))
+        needed = qMax(needed, label->fontMetrics().horizontalAdvance(line));
+    const QRect design = label->geometry();
+    if (label->wordWrap() || needed <= design.width())
+        return;
+    QRect widened = design;
+    widened.setWidth(needed);
+    if (label->alignment() & Qt::AlignHCenter)
+        widened.moveCenter(QPoint(design.center().x(), design.center().y()));
+    label->setGeometry(widened);
+}
+
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* parent)
@@ -63,7 +81,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     Label1 = makeLabel(Panel2, QStringLiteral(" Version 3.01"), QRect(13, 76, 62, 13), Qt::AlignLeft | Qt::AlignTop);
     Label1->setObjectName(QStringLiteral("Label1"));
 
-    ContactLine = makeLabel(Panel2, QStringLiteral("ZUNT — психологическое тестирование"), QRect(13, 95, 182, 13),
+    ContactLine = makeLabel(Panel2, QStringLiteral("ZUNT — психодиагностика"), QRect(13, 95, 182, 13),
                             Qt::AlignLeft | Qt::AlignTop);
     ContactSeparator = new QFrame(Panel2);
     ContactSeparator->setFrameShape(QFrame::HLine);
@@ -81,6 +99,9 @@ TAboutBox::TAboutBox(QWidget* parent)
     OKButton->setGeometry(111, 196, 75, 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+
+    for (QLabel* label : Panel2->findChildren<QLabel*>())
+        fitTextWidth(label);
 
     // Centred on the screen, not on the main window.
     if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -33,10 +33,15 @@ TEST_F(WindowTest, AboutBoxDesign)
     EXPECT_EQ(about->WebLabel->text(), QStringLiteral("ZUNT.Vizode - Analysis"));
     EXPECT_EQ(about->WebLabel->toolTip(), QStringLiteral("Web Site"));
     EXPECT_TRUE(about->WebLabel->font().bold());
-    EXPECT_EQ(about->Label3->geometry(), QRect(77, 28, 156, 39));
+    // Labels keep their design places; a wider substitute face may widen them.
+    EXPECT_EQ(about->Label3->geometry().center(), QRect(77, 28, 156, 39).center());
+    EXPECT_GE(about->Label3->width(), 156);
+    EXPECT_EQ(about->Label3->height(), 39);
     EXPECT_EQ(about->Label3->text(),
               QStringLiteral("Методика диагностика\nпереключения и концентрации\nвнимания Шульте-Горбова"));
-    EXPECT_EQ(about->Label1->geometry(), QRect(13, 76, 62, 13));
+    EXPECT_EQ(about->Label1->pos(), QPoint(13, 76));
+    EXPECT_GE(about->Label1->width(), 62);
+    EXPECT_EQ(about->Label1->height(), 13);
     EXPECT_EQ(about->Label1->text(), QStringLiteral(" Version 3.01"));
     EXPECT_EQ(about->ContactLine->geometry(), QRect(13, 95, 182, 13));
     EXPECT_EQ(about->ContactSeparator->geometry(), QRect(5, 120, 271, 2));
@@ -44,6 +49,19 @@ TEST_F(WindowTest, AboutBoxDesign)
     EXPECT_EQ(about->PhoneLine->geometry(), QRect(16, 147, 250, 13));
     EXPECT_EQ(about->NoteLine->geometry(), QRect(8, 164, 250, 13));
     EXPECT_TRUE(about->NoteLine->wordWrap());
+}
+
+TEST_F(WindowTest, AboutBoxTextsFitTheirLabels)
+{
+    for (const QLabel* label : about->Panel2->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->wordWrap())
+            continue;
+        const QStringList lines = label->text().split(u'\n');
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_LE(lines.size() * label->fontMetrics().height(), label->height() + 2);
+        for (const QString& line : lines)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width());
+    }
 }
 
 TEST_F(WindowTest, EnterInTheAboutBoxActsAsOkAndEnablesData)
