@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Messages, FullStopRuleTest,
                              {"comma ,", "comma ,"},
                              {"folder /", "folder /."},
                              {"", ""},
-                         }));
+                         }),
+                         [](const ::testing::TestParamInfo<FullStopCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 class ErrorDisplayRunTest : public ::testing::Test {
 protected:

@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(Tasks, SequenceLabelTest,
                              // Task 3 alternates red and black.
                              {3, 1, -25}, {3, 2, 1}, {3, 3, -24}, {3, 4, 2}, {3, 5, -23}, {3, 6, 3},
                              {3, 49, -1}, {3, 50, 25}, {3, 51, 0}, {3, 52, 26},
-                         }));
+                         }),
+                         [](const ::testing::TestParamInfo<LabelCase>& info) {
+                             return "Task" + std::to_string(info.param.t) + "Response" + std::to_string(info.param.i);
+                         });
 
 TEST(AttemptColourTest, BlueRedFuchsiaAndWhiteForCorrect)
 {
