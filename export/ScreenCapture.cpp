@@ -69,9 +69,14 @@ QImage renderWindowRect(QWidget* window, const QRect& rect)
     if (window == nullptr)
         return picture;
     QWidget* topLevel = window->window();
+    // Only the part the window covers: render() would fill the rest with the window's
+    // background, which is no more on the screen there than anything else.
     const QRect source(topLevel->mapFromGlobal(rect.topLeft()), rect.size());
+    const QRect covered = source.intersected(topLevel->rect());
+    if (covered.isEmpty())
+        return picture;
     QPainter painter(&picture);
-    topLevel->render(&painter, QPoint(0, 0), QRegion(source),
+    topLevel->render(&painter, covered.topLeft() - source.topLeft(), QRegion(covered),
                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return picture;
 }
