@@ -70,33 +70,61 @@ namespace {
 // with all its shorter runs, so "the longest run of p that is in the table" is the
 // list's length and a run of any length is found by index. That is what lets the
 // encoder cross a run of equal pixels with one step per code written instead of
-// one per pixel. Every other string lives in an open-addressing hash keyed by
-// (prefix code, appended pixel). Which structure holds a string never changes what
-// is found: the output depends only on the dictionary's contents.
+// one per pixel.
+//
+// Every other string is found by (prefix code, appended pixel) in one of two ways.
+// A raster with few distinct pixel values (every 1- and 4-bit raster, and charts)
+// gets a direct child table: one row per code with a slot per distinct value, so a
+// lookup is a single load; a code's row is emptied when the code is assigned, so a
+// clear only has to empty the rows of the one-pixel codes. Other rasters use an
+// open-addressing hash. Which structure holds a string never changes what is found:
+// the output depends only on the dictionary's contents.
 class LzwStringTable {
 public:
-    LzwStringTable() : m_slots(SlotCount, EmptySlot) {}
-
-    // The code of prefix followed by pixel, or -1 when the table lacks it.
-    int find(uint32_t prefix, uint32_t pixel) const
+    // Direct child table for rasters whose values map to at most 2^symbolBits
+    // symbols through symbols; a hash when symbols is empty.
+    LzwStringTable(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode)
+        : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode)
     {
-        const uint32_t key = (prefix << 8) | pixel;
-        for (uint32_t slot = hashOf(key);; slot = (slot + 1) & SlotMask) {
-            const uint32_t stored = m_slots[slot];
-            if (stored == EmptySlot)
-                return -1;
-            if ((stored >> CodeBits) == key)
-                return static_cast<int>(stored & CodeMask);
+        m_children.assign(std::size_t{4096} << symbolBits, 0);
+    }
+    explicit LzwStringTable(uint32_t clearCode) : m_clearCode(clearCode)
+    {
+        m_slots.assign(SlotCount, EmptySlot);
+    }
+
+    // The code of prefix followed by pixel, or 0 when the table lacks it (no string
+    // is ever given code 0).
+    template <bool Direct>
+    uint32_t find(uint32_t prefix, uint8_t pixel) const
+    {
+        if constexpr (Direct) {
+            return m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
+        } else {
+            const uint32_t key = (prefix << 8) | pixel;
+            for (uint32_t slot = hashOf(key);; slot = (slot + 1) & SlotMask) {
+                const uint32_t stored = m_slots[slot];
+                if (stored == EmptySlot)
+                    return 0;
+                if ((stored >> CodeBits) == key)
+                    return stored & CodeMask;
+            }
         }
     }
 
-    void insert(uint32_t prefix, uint32_t pixel, uint32_t code)
+    template <bool Direct>
+    void insert(uint32_t prefix, uint8_t pixel, uint32_t code)
     {
-        const uint32_t key = (prefix << 8) | pixel;
-        uint32_t slot = hashOf(key);
-        while (m_slots[slot] != EmptySlot)
-            slot = (slot + 1) & SlotMask;
-        m_slots[slot] = (key << CodeBits) | code;
+        if constexpr (Direct) {
+            m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
+            emptyRow(code);
+        } else {
+            const uint32_t key = (prefix << 8) | pixel;
+            uint32_t slot = hashOf(key);
+            while (m_slots[slot] != EmptySlot)
+                slot = (slot + 1) & SlotMask;
+            m_slots[slot] = (key << CodeBits) | code;
+        }
     }
 
     // Length of the longest run of pixel in the table (a single pixel is always there).
@@ -113,11 +141,16 @@ public:
     void extendRun(uint8_t pixel, uint32_t code)
     {
         m_runs[pixel].push_back(static_cast<uint16_t>(code));
+        if (!m_children.empty())
+            emptyRow(code);
     }
 
     void clear()
     {
-        std::fill(m_slots.begin(), m_slots.end(), EmptySlot);
+        if (!m_children.empty())
+            std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
+        else
+            std::fill(m_slots.begin(), m_slots.end(), EmptySlot);
         for (auto& run : m_runs)
             run.clear();
     }
@@ -134,9 +167,64 @@ private:
 
     static uint32_t hashOf(uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
 
+    void emptyRow(uint32_t code)
+    {
+        std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
+    }
+
+    std::array<uint8_t, 256> m_symbols{};
+    int m_symbolBits = 0;
+    uint32_t m_clearCode;
+    std::vector<uint16_t> m_children;
     std::vector<uint32_t> m_slots;
     std::array<std::vector<uint16_t>, 256> m_runs;
 };
+
+// The direct child table pays off while its rows stay small.
+constexpr int MaxDirectSymbols = 32;
+
+// Numbers the distinct values of an 8-bit raster 0, 1, 2, ... into symbols; returns
+// false as soon as there are more than MaxDirectSymbols of them.
+bool numberDistinctValues(const uint8_t* rows, std::size_t width, std::size_t height, std::size_t stride,
+                          std::array<uint8_t, 256>& symbols, int& count)
+{
+    std::array<bool, 256> seen{};
+    count = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        const uint8_t* row = rows + stride * y;
+        uint64_t previousWord = 0;
+        bool havePrevious = false;
+        std::size_t x = 0;
+        // Eight pixels equal to the eight before them hold no new value.
+        for (; x + 8 <= width; x += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + x, 8);
+            if (havePrevious && word == previousWord)
+                continue;
+            previousWord = word;
+            havePrevious = true;
+            for (int i = 0; i < 8; ++i) {
+                const uint8_t value = row[x + static_cast<std::size_t>(i)];
+                if (!seen[value]) {
+                    if (count == MaxDirectSymbols)
+                        return false;
+                    seen[value] = true;
+                    symbols[value] = static_cast<uint8_t>(count++);
+                }
+            }
+        }
+        for (; x < width; ++x) {
+            const uint8_t value = row[x];
+            if (!seen[value]) {
+                if (count == MaxDirectSymbols)
+                    return false;
+                seen[value] = true;
+                symbols[value] = static_cast<uint8_t>(count++);
+            }
+        }
+    }
+    return true;
+}
 
 // Length of the run of value pixel in row[from..width).
 std::size_t runLength(const uint8_t* row, std::size_t from, std::size_t width, uint8_t pixel)
@@ -158,46 +246,76 @@ std::size_t runLength(const uint8_t* row, std::size_t from, std::size_t width, u
     return end - from;
 }
 
-// The dictionary walk over the pixel sequence, fed one row at a time.
-class LzwRasterEncoder {
+// The common interface of the two encoder variants below.
+class RasterEncoder {
 public:
-    LzwRasterEncoder(MemoryStream& target, const LzwCodeConstants& constants)
-        : m_target(target), m_constants(constants), m_writer(constants.initialWidth)
+    virtual ~RasterEncoder() = default;
+    virtual void putClearCode() = 0;
+    virtual void encodeRow(const uint8_t* row, std::size_t width) = 0;
+    virtual void finish() = 0;
+};
+
+// The dictionary walk over the pixel sequence, fed one row at a time.
+template <bool Direct>
+class LzwRasterEncoder final : public RasterEncoder {
+public:
+    LzwRasterEncoder(MemoryStream& target, const LzwCodeConstants& constants, LzwStringTable table)
+        : m_target(target), m_constants(constants), m_writer(constants.initialWidth), m_table(std::move(table))
     {
         startCycle();
     }
 
-    void putClearCode() { m_writer.PutCode(m_target, m_constants.clearCode); }
+    void putClearCode() override { m_writer.PutCode(m_target, m_constants.clearCode); }
 
-    void encodeRow(const uint8_t* row, std::size_t width)
+    void encodeRow(const uint8_t* row, std::size_t width) override
     {
+        // The walk's state lives in locals for the loop, so that it stays in
+        // registers; the string in progress is written back at the end of the row.
         std::size_t i = 0;
+        if (!m_hasPending && width > 0)
+            startString(row[i++]);
+        uint32_t pendingCode = m_pendingCode;
+        int runPixel = m_runPixel;
         while (i < width) {
             const uint8_t pixel = row[i];
-            if (!m_hasPending) {
-                startString(pixel);
-                ++i;
-            } else if (m_runPixel == pixel) {
+            if (runPixel == pixel) {
+                m_pendingCode = pendingCode;
                 const std::size_t run = runLength(row, i, width, pixel);
                 extendRunString(pixel, run);
                 i += run;
-            } else {
-                const int code = m_table.find(m_pendingCode, pixel);
-                if (code >= 0) {
-                    m_pendingCode = static_cast<uint32_t>(code);
-                    m_runPixel = NoRun;
-                } else {
-                    m_writer.PutCode(m_target, m_pendingCode);
-                    m_table.insert(m_pendingCode, pixel, ++m_lastCode);
-                    if (!afterAssignment(pixel))
-                        startString(pixel);
+                if (!m_hasPending) {
+                    if (i == width)
+                        return;
+                    startString(row[i++]);
                 }
-                ++i;
+                pendingCode = m_pendingCode;
+                runPixel = m_runPixel;
+                continue;
             }
+            const uint32_t code = m_table.find<Direct>(pendingCode, pixel);
+            ++i;
+            if (code != 0) {
+                pendingCode = code;
+                runPixel = NoRun;
+                continue;
+            }
+            m_writer.PutCode(m_target, pendingCode);
+            m_table.insert<Direct>(pendingCode, pixel, ++m_lastCode);
+            if (afterAssignment(pixel)) {
+                if (i == width)
+                    return;
+                startString(row[i++]);
+            } else {
+                startString(pixel);
+            }
+            pendingCode = m_pendingCode;
+            runPixel = m_runPixel;
         }
+        m_pendingCode = pendingCode;
+        m_runPixel = runPixel;
     }
 
-    void finish()
+    void finish() override
     {
         if (m_hasPending) {
             m_writer.PutCode(m_target, m_pendingCode);
@@ -355,7 +473,27 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     const LzwCodeConstants constants = LzwCodeConstants::forBitCount(bitCount);
     const bool targetWasEmpty = target.size() == 0;
 
-    auto encoder = std::make_unique<LzwRasterEncoder>(target, constants);
+    // Unpacked 1- and 4-bit values are their own symbols; an 8-bit raster gets the
+    // direct table only when it uses few distinct values.
+    std::array<uint8_t, 256> symbols{};
+    int symbolCount = 0;
+    bool direct = true;
+    if (bitCount == 8) {
+        direct = numberDistinctValues(rows, width, height, stride, symbols, symbolCount);
+    } else {
+        symbolCount = 1 << bitCount;
+        for (int value = 0; value < symbolCount; ++value)
+            symbols[static_cast<std::size_t>(value)] = static_cast<uint8_t>(value);
+    }
+    std::unique_ptr<RasterEncoder> encoder;
+    if (direct) {
+        const int symbolBits = symbolCount <= 1 ? 0 : std::bit_width(static_cast<unsigned>(symbolCount - 1));
+        encoder = std::make_unique<LzwRasterEncoder<true>>(
+            target, constants, LzwStringTable(symbols, symbolBits, constants.clearCode));
+    } else {
+        encoder = std::make_unique<LzwRasterEncoder<false>>(target, constants,
+                                                            LzwStringTable(constants.clearCode));
+    }
     std::vector<uint8_t> unpacked(bitCount == 8 ? 0 : width);
 
     target.writeByte(static_cast<uint8_t>(constants.minCodeSize));

@@ -1,6 +1,8 @@
 #include "Quantiser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <array>
 #include <memory>
 #include <numeric>
@@ -9,11 +11,11 @@ namespace vizode::gif {
 
 namespace {
 
-// A masked colour as one number: blue in the low byte, then green, then red, the
-// byte order of a 24-bit DIB pixel.
-inline uint32_t pixelKey(const uint8_t* pixel, uint32_t mask)
+// A pixel as one number: blue in the low byte, then green, then red, the byte order
+// of a 24-bit DIB pixel.
+inline uint32_t rawPixel(const uint8_t* pixel)
 {
-    return (pixel[0] | (uint32_t{pixel[1]} << 8) | (uint32_t{pixel[2]} << 16)) & mask;
+    return pixel[0] | (uint32_t{pixel[1]} << 8) | (uint32_t{pixel[2]} << 16);
 }
 
 inline uint32_t maskKey(const ColourHistogram& histogram)
@@ -78,6 +80,205 @@ bool hasPixels(const BitmapInfoHeader& header)
     return header.biWidth > 0 && header.biHeight > 0;
 }
 
+// Calls visit(pixel, row, x, count) for every run of equal pixels of each row, in
+// memory order (bottom row of the picture first), until visit returns false.
+// Neighbouring pixels mostly share their colour (a chart is long runs of one
+// colour), so runs are measured eight pixels at a time and whoever visits them
+// does its work once per run instead of once per pixel. Pixels are read only up to
+// the end of the run plus one, so a visitor may write its output for the run over
+// the input behind the read position.
+template <class Visit>
+bool forEachRun(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&& visit)
+{
+    if (!hasPixels(header))
+        return true;
+    const std::size_t width = static_cast<std::size_t>(header.biWidth);
+    const std::size_t stride = RowStride(header.biWidth, 24);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(header.biHeight); ++y) {
+        const uint8_t* row = rows24 + stride * y;
+        std::size_t x = 0;
+        while (x < width) {
+            const uint32_t pixel = rawPixel(row + 3 * x);
+            std::size_t end = x + 1;
+            if (end < width && rawPixel(row + 3 * end) == pixel) {
+                ++end;
+                uint8_t pattern[24];
+                for (int i = 0; i < 24; i += 3)
+                    std::memcpy(pattern + i, row + 3 * x, 3);
+                while (end + 8 <= width && std::memcmp(row + 3 * end, pattern, 24) == 0)
+                    end += 8;
+                while (end < width && rawPixel(row + 3 * end) == pixel)
+                    ++end;
+            }
+            if (!visit(pixel, y, x, end - x))
+                return false;
+            x = end;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Channel masks and the order in which they lose bits.
+struct Masks {
+    uint8_t red = 0xFF;
+    uint8_t green = 0xFF;
+    uint8_t blue = 0xFF;
+};
+
+// One more low bit dropped. From three equal masks this drops blue's bit first, then
+// red's, then green's, and repeats.
+Masks coarser(Masks masks)
+{
+    if (masks.green > masks.red)
+        masks.green = static_cast<uint8_t>(masks.green << 1);
+    else if (masks.red > masks.blue)
+        masks.red = static_cast<uint8_t>(masks.red << 1);
+    else
+        masks.blue = static_cast<uint8_t>(masks.blue << 1);
+    return masks;
+}
+
+// A mask that keeps the top bits of a channel (0xFF shifted left): every coarser
+// mask then keeps a subset of its bits, so colours that are equal under one mask
+// stay equal under every later one.
+bool keepsTopBits(uint8_t mask)
+{
+    const unsigned dropped = static_cast<uint8_t>(~mask);
+    return (dropped & (dropped + 1)) == 0;
+}
+
+// The kept bits of a colour under top-bit masks, packed into one small number, so
+// that tables indexed by it replace hashing once a few bits have been dropped.
+class PackedColour {
+public:
+    explicit PackedColour(Masks masks)
+        : m_redBits(std::popcount(masks.red)), m_greenBits(std::popcount(masks.green)),
+          m_blueBits(std::popcount(masks.blue))
+    {
+    }
+
+    int bits() const { return m_redBits + m_greenBits + m_blueBits; }
+
+    uint32_t pack(uint32_t pixel) const
+    {
+        const uint32_t red = (pixel >> 16) >> (8 - m_redBits);
+        const uint32_t green = ((pixel >> 8) & 0xFF) >> (8 - m_greenBits);
+        const uint32_t blue = (pixel & 0xFF) >> (8 - m_blueBits);
+        return (red << (m_greenBits + m_blueBits)) | (green << m_blueBits) | blue;
+    }
+    // The masked colour (blue low byte, green, red) of a packed one.
+    uint32_t unpack(uint32_t packed) const
+    {
+        const uint32_t blue = (packed & ((1u << m_blueBits) - 1)) << (8 - m_blueBits);
+        const uint32_t green = ((packed >> m_blueBits) & ((1u << m_greenBits) - 1)) << (8 - m_greenBits);
+        const uint32_t red = (packed >> (m_greenBits + m_blueBits)) << (8 - m_redBits);
+        return (blue & 0xFF) | ((green & 0xFF) << 8) | ((red & 0xFF) << 16);
+    }
+
+private:
+    int m_redBits, m_greenBits, m_blueBits;
+};
+
+// Packed tables are used from this many kept bits down (a bit set of 32 KiB).
+constexpr int MaxPackedBits = 18;
+
+// For a picture with more colours than the histogram holds under its start masks:
+// finds the first masks of the dropping sequence under which it holds them all,
+// without counting the picture again for every step. The colours present are
+// recorded once under the first masks of at most MaxPackedBits kept bits; the
+// distinct colours under every later mask follow from that set, and every earlier
+// mask keeps more bits, so it cannot have fewer colours. Returns false when that
+// first recorded level already fits, so the steps before it must be counted.
+bool findFittingMasks(const BitmapInfoHeader& header, const uint8_t* rows24, Masks start, Masks& fitting)
+{
+    Masks level = coarser(start);
+    for (int step = 0; PackedColour(level).bits() > MaxPackedBits && step < 24; ++step)
+        level = coarser(level);
+    const PackedColour recorded(level);
+    std::vector<uint64_t> present((std::size_t{1} << recorded.bits()) / 64 + 1, 0);
+    forEachRun(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t) {
+        const uint32_t packed = recorded.pack(pixel);
+        present[packed >> 6] |= uint64_t{1} << (packed & 63);
+        return true;
+    });
+    std::vector<uint32_t> colours; // masked colours present under `level`
+    for (std::size_t word = 0; word < present.size(); ++word)
+        for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1)
+            colours.push_back(recorded.unpack(static_cast<uint32_t>(word * 64 + std::countr_zero(bits))));
+    if (colours.size() <= HistogramCapacity)
+        return false;
+
+    std::vector<uint64_t> seen;
+    for (int step = 0; colours.size() > HistogramCapacity && step < 24; ++step) {
+        level = coarser(level);
+        const PackedColour packing(level);
+        const uint32_t mask = level.blue | (uint32_t{level.green} << 8) | (uint32_t{level.red} << 16);
+        seen.assign((std::size_t{1} << packing.bits()) / 64 + 1, 0);
+        std::size_t kept = 0;
+        for (uint32_t colour : colours) {
+            const uint32_t packed = packing.pack(colour);
+            uint64_t& word = seen[packed >> 6];
+            const uint64_t bit = uint64_t{1} << (packed & 63);
+            if (!(word & bit)) {
+                word |= bit;
+                colours[kept++] = colour & mask;
+            }
+        }
+        colours.resize(kept);
+    }
+    fitting = level;
+    return true;
+}
+
+// CountColours and MapToPalette for top-bit masks of few kept bits, with a table
+// indexed by the packed colour instead of the hash. The histogram comes out exactly
+// as CountColours builds it (same entries in the same order, same counts).
+class PackedCounter {
+public:
+    explicit PackedCounter(const ColourHistogram& histogram)
+        : m_packing({histogram.MaskRed, histogram.MaskGreen, histogram.MaskBlue}),
+          m_entryOf(std::size_t{1} << m_packing.bits(), NoEntry)
+    {
+    }
+
+    bool count(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
+    {
+        const uint32_t mask = maskKey(histogram);
+        return forEachRun(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
+            uint16_t& entry = m_entryOf[m_packing.pack(pixel)];
+            if (entry == NoEntry) {
+                const int added = findOrAdd(histogram, pixel & mask);
+                if (added < 0)
+                    return false;
+                entry = static_cast<uint16_t>(added);
+            }
+            histogram.Entries[entry].PixelCount += static_cast<int32_t>(run);
+            return true;
+        });
+    }
+
+    void map(const ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24,
+             uint8_t* rows8)
+    {
+        // From here on the table holds palette indices instead of entry indices.
+        for (uint16_t& entry : m_entryOf)
+            if (entry != NoEntry)
+                entry = histogram.Entries[entry].PaletteIndex;
+        const std::size_t stride8 = RowStride(header.biWidth, 8);
+        forEachRun(header, rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
+            const uint16_t index = m_entryOf[m_packing.pack(pixel)];
+            std::memset(rows8 + stride8 * y + x, index == NoEntry ? 0 : index, run);
+            return true;
+        });
+    }
+
+private:
+    static constexpr uint16_t NoEntry = 0xFFFF;
+    PackedColour m_packing;
+    std::vector<uint16_t> m_entryOf;
+};
+
 } // namespace
 
 void ColourHistogram::reset(uint8_t maskRed, uint8_t maskGreen, uint8_t maskBlue)
@@ -98,37 +299,14 @@ uint16_t HashColour(uint8_t red, uint8_t green, uint8_t blue)
 
 bool CountColours(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
 {
-    if (!hasPixels(header))
-        return true;
-    const std::size_t width = static_cast<std::size_t>(header.biWidth);
-    const std::size_t stride = RowStride(header.biWidth, 24);
     const uint32_t mask = maskKey(histogram);
-
-    // Neighbouring pixels mostly share their colour (charts are long runs of one
-    // colour), so a run is counted in one go and the hash is consulted once per run.
-    uint32_t runKey = 0;
-    int runEntry = -1;
-    int32_t runCount = 0;
-    for (int y = 0; y < header.biHeight; ++y) {
-        const uint8_t* pixel = rows24 + stride * static_cast<std::size_t>(y);
-        for (std::size_t x = 0; x < width; ++x, pixel += 3) {
-            const uint32_t key = pixelKey(pixel, mask);
-            if (key == runKey && runEntry >= 0) {
-                ++runCount;
-                continue;
-            }
-            if (runEntry >= 0)
-                histogram.Entries[runEntry].PixelCount += runCount;
-            runEntry = findOrAdd(histogram, key);
-            if (runEntry < 0)
-                return false;
-            runKey = key;
-            runCount = 1;
-        }
-    }
-    if (runEntry >= 0)
-        histogram.Entries[runEntry].PixelCount += runCount;
-    return true;
+    return forEachRun(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
+        const int entry = findOrAdd(histogram, pixel & mask);
+        if (entry < 0)
+            return false; // a colour beyond the capacity
+        histogram.Entries[entry].PixelCount += static_cast<int32_t>(run);
+        return true;
+    });
 }
 
 void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int coloursWanted)
@@ -199,33 +377,16 @@ void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int 
 void MapToPalette(const ColourHistogram& histogram, const BitmapInfoHeader& header,
                   const uint8_t* rows24, uint8_t* rows8)
 {
-    if (!hasPixels(header))
-        return;
-    const std::size_t width = static_cast<std::size_t>(header.biWidth);
-    const std::size_t stride24 = RowStride(header.biWidth, 24);
-    const std::size_t stride8 = RowStride(header.biWidth, 8);
+    // Output index x of row y lies before input byte 3x of row y (8-bit rows are never
+    // longer than 24-bit ones) and a run's indices are written only after its pixels
+    // have been read, so writing over the input never destroys a pixel still to come.
     const uint32_t mask = maskKey(histogram);
-
-    // Output index x of row y lies at or before input byte 3x of row y (rows8 rows
-    // are never longer than rows24 rows), and each pixel is read before its index is
-    // written, so writing over the input never destroys a pixel still to be read.
-    uint32_t runKey = 0;
-    uint8_t runIndex = 0;
-    bool haveRun = false;
-    for (int y = 0; y < header.biHeight; ++y) {
-        const uint8_t* pixel = rows24 + stride24 * static_cast<std::size_t>(y);
-        uint8_t* index = rows8 + stride8 * static_cast<std::size_t>(y);
-        for (std::size_t x = 0; x < width; ++x, pixel += 3) {
-            const uint32_t key = pixelKey(pixel, mask);
-            if (!haveRun || key != runKey) {
-                const int entry = find(histogram, key);
-                runIndex = entry >= 0 ? histogram.Entries[entry].PaletteIndex : 0;
-                runKey = key;
-                haveRun = true;
-            }
-            index[x] = runIndex;
-        }
-    }
+    const std::size_t stride8 = RowStride(header.biWidth, 8);
+    forEachRun(header, rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
+        const int entry = find(histogram, pixel & mask);
+        std::memset(rows8 + stride8 * y + x, entry >= 0 ? histogram.Entries[entry].PaletteIndex : 0, run);
+        return true;
+    });
 }
 
 void ReduceByFrequency(const BitmapInfoHeader& header, uint8_t* palette, const uint8_t* rows24,
@@ -234,18 +395,32 @@ void ReduceByFrequency(const BitmapInfoHeader& header, uint8_t* palette, const u
 {
     auto histogram = std::make_unique<ColourHistogram>();
     histogram->reset(maskRed, maskGreen, maskBlue);
-    while (!CountColours(*histogram, header, rows24)) {
-        // Too many colours: drop one more low bit and count again. From three equal
-        // masks this drops blue's bit first, then red's, then green's, and repeats.
-        uint8_t red = histogram->MaskRed, green = histogram->MaskGreen, blue = histogram->MaskBlue;
-        if (green > red)
-            green = static_cast<uint8_t>(green << 1);
-        else if (red > blue)
-            red = static_cast<uint8_t>(red << 1);
-        else
-            blue = static_cast<uint8_t>(blue << 1);
-        histogram->reset(red, green, blue);
+    if (CountColours(*histogram, header, rows24)) {
+        ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
+        MapToPalette(*histogram, header, rows24, rows8);
+        return;
     }
+
+    // Too many colours: drop one more low bit at a time until they fit.
+    const Masks start{maskRed, maskGreen, maskBlue};
+    Masks fitting;
+    if (keepsTopBits(maskRed) && keepsTopBits(maskGreen) && keepsTopBits(maskBlue)
+        && findFittingMasks(header, rows24, start, fitting)) {
+        histogram->reset(fitting.red, fitting.green, fitting.blue);
+        PackedCounter counter(*histogram);
+        if (counter.count(*histogram, header, rows24)) {
+            ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
+            counter.map(*histogram, header, rows24, rows8);
+            return;
+        }
+    }
+    // Count again from the first pixel for every step (masks of other shapes, or a
+    // picture that fits before its colours can be recorded in a packed table).
+    Masks masks = start;
+    do {
+        masks = coarser(masks);
+        histogram->reset(masks.red, masks.green, masks.blue);
+    } while (!CountColours(*histogram, header, rows24));
     ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
     MapToPalette(*histogram, header, rows24, rows8);
 }
