@@ -66,14 +66,14 @@ struct FontEntry {
 
 // One reading of one RTF text into one document: the group-state stack, the font and
 // colour tables and the run of text waiting to be inserted with its format.
-class ReaderSession {
+class ImportPass {
 public:
-    explicit ReaderSession(QTextDocument* document);
+    explicit ImportPass(QTextDocument* document);
     void run(QByteArrayView data);
 
     // Control word handlers, reached through the table below; value is the handler's
     // own constant from the table (an alignment, a character, a code page, ...).
-    using Handler = void (ReaderSession::*)(const RtfToken& token, int value);
+    using Handler = void (ImportPass::*)(const RtfToken& token, int value);
     void skipDestination(const RtfToken&, int);
     void beginFontTable(const RtfToken&, int);
     void beginColourTable(const RtfToken&, int);
@@ -164,143 +164,143 @@ private:
 
 struct ControlWordEntry {
     std::string_view word;
-    ReaderSession::Handler handler;
+    ImportPass::Handler handler;
     int value;
 };
 
 // Sorted by word for the binary search in find().
 constexpr std::array ControlWords = {
-    ControlWordEntry{"aftncn", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"aftnsep", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"aftnsepc", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"annotation", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"ansi", &ReaderSession::setCharacterSet, 1252},
-    ControlWordEntry{"ansicpg", &ReaderSession::setAnsiCodePage, 0},
-    ControlWordEntry{"atnauthor", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"atndate", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"atnid", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"atnparent", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"atnref", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"atntime", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"author", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"b", &ReaderSession::setBold, 0},
-    ControlWordEntry{"blue", &ReaderSession::setColourComponent, 2},
-    ControlWordEntry{"bullet", &ReaderSession::insertCharacter, 0x2022},
-    ControlWordEntry{"buptim", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"category", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"cell", &ReaderSession::insertCharacter, '\t'},
-    ControlWordEntry{"cf", &ReaderSession::setColour, 0},
-    ControlWordEntry{"colorschememapping", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"colortbl", &ReaderSession::beginColourTable, 0},
-    ControlWordEntry{"comment", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"company", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"cpg", &ReaderSession::setFontCodePage, 0},
-    ControlWordEntry{"creatim", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"datastore", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"deff", &ReaderSession::setDefaultFont, 0},
-    ControlWordEntry{"doccomm", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"docvar", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"emdash", &ReaderSession::insertCharacter, 0x2014},
-    ControlWordEntry{"emspace", &ReaderSession::insertCharacter, 0x2003},
-    ControlWordEntry{"endash", &ReaderSession::insertCharacter, 0x2013},
-    ControlWordEntry{"enspace", &ReaderSession::insertCharacter, 0x2002},
-    ControlWordEntry{"f", &ReaderSession::setFont, 0},
-    ControlWordEntry{"falt", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"fcharset", &ReaderSession::setFontCharset, 0},
-    ControlWordEntry{"filetbl", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"fldinst", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"fonttbl", &ReaderSession::beginFontTable, 0},
-    ControlWordEntry{"footer", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"footerf", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"footerl", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"footerr", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"footnote", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"fs", &ReaderSession::setFontSize, 0},
-    ControlWordEntry{"ftncn", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"ftnsep", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"ftnsepc", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"generator", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"green", &ReaderSession::setColourComponent, 1},
-    ControlWordEntry{"header", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"headerf", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"headerl", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"headerr", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"hlinkbase", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"i", &ReaderSession::setItalic, 0},
-    ControlWordEntry{"info", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"keywords", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"latentstyles", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"ldblquote", &ReaderSession::insertCharacter, 0x201C},
-    ControlWordEntry{"line", &ReaderSession::insertCharacter, 0x2028},
-    ControlWordEntry{"listoverridetable", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"listtable", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"lquote", &ReaderSession::insertCharacter, 0x2018},
-    ControlWordEntry{"mac", &ReaderSession::setCharacterSet, 10000},
-    ControlWordEntry{"manager", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"nestcell", &ReaderSession::insertCharacter, '\t'},
-    ControlWordEntry{"nestrow", &ReaderSession::paragraphBreak, 0},
-    ControlWordEntry{"nonshppict", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"object", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"operator", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"page", &ReaderSession::paragraphBreak, 0},
-    ControlWordEntry{"par", &ReaderSession::paragraphBreak, 0},
-    ControlWordEntry{"pard", &ReaderSession::resetParagraph, 0},
-    ControlWordEntry{"pc", &ReaderSession::setCharacterSet, 437},
-    ControlWordEntry{"pca", &ReaderSession::setCharacterSet, 850},
-    ControlWordEntry{"pict", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"plain", &ReaderSession::resetCharacter, 0},
-    ControlWordEntry{"pn", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"pntxta", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"pntxtb", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"printim", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"private", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"qc", &ReaderSession::setAlignment, Qt::AlignHCenter},
-    ControlWordEntry{"qj", &ReaderSession::setAlignment, Qt::AlignJustify},
-    ControlWordEntry{"ql", &ReaderSession::setAlignment, Qt::AlignLeft},
-    ControlWordEntry{"qmspace", &ReaderSession::insertCharacter, 0x2005},
-    ControlWordEntry{"qr", &ReaderSession::setAlignment, Qt::AlignRight},
-    ControlWordEntry{"rdblquote", &ReaderSession::insertCharacter, 0x201D},
-    ControlWordEntry{"red", &ReaderSession::setColourComponent, 0},
-    ControlWordEntry{"revtbl", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"revtim", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"row", &ReaderSession::paragraphBreak, 0},
-    ControlWordEntry{"rquote", &ReaderSession::insertCharacter, 0x2019},
-    ControlWordEntry{"rsidtbl", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"rxe", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"sect", &ReaderSession::paragraphBreak, 0},
-    ControlWordEntry{"shpinst", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"sn", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"sp", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"strike", &ReaderSession::setStrikeOut, 0},
-    ControlWordEntry{"striked", &ReaderSession::setStrikeOut, 0},
-    ControlWordEntry{"stylesheet", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"subject", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"sv", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"tab", &ReaderSession::insertCharacter, '\t'},
-    ControlWordEntry{"tc", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"template", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"themedata", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"title", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"txe", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"u", &ReaderSession::insertUnicode, 0},
-    ControlWordEntry{"uc", &ReaderSession::setUnicodeSkip, 0},
-    ControlWordEntry{"ul", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"uld", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"uldash", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"uldashd", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"uldashdd", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"uldb", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"ulhwave", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"ulldash", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"ulnone", &ReaderSession::setUnderlineNone, 0},
-    ControlWordEntry{"ulth", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"ulthd", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"ulthdash", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"ulw", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"ulwave", &ReaderSession::setUnderline, 0},
-    ControlWordEntry{"userprops", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"xe", &ReaderSession::skipDestination, 0},
-    ControlWordEntry{"xmlnstbl", &ReaderSession::skipDestination, 0},
+    ControlWordEntry{"aftncn", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"aftnsep", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"aftnsepc", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"annotation", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"ansi", &ImportPass::setCharacterSet, 1252},
+    ControlWordEntry{"ansicpg", &ImportPass::setAnsiCodePage, 0},
+    ControlWordEntry{"atnauthor", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"atndate", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"atnid", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"atnparent", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"atnref", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"atntime", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"author", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"b", &ImportPass::setBold, 0},
+    ControlWordEntry{"blue", &ImportPass::setColourComponent, 2},
+    ControlWordEntry{"bullet", &ImportPass::insertCharacter, 0x2022},
+    ControlWordEntry{"buptim", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"category", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"cell", &ImportPass::insertCharacter, '\t'},
+    ControlWordEntry{"cf", &ImportPass::setColour, 0},
+    ControlWordEntry{"colorschememapping", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"colortbl", &ImportPass::beginColourTable, 0},
+    ControlWordEntry{"comment", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"company", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"cpg", &ImportPass::setFontCodePage, 0},
+    ControlWordEntry{"creatim", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"datastore", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"deff", &ImportPass::setDefaultFont, 0},
+    ControlWordEntry{"doccomm", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"docvar", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"emdash", &ImportPass::insertCharacter, 0x2014},
+    ControlWordEntry{"emspace", &ImportPass::insertCharacter, 0x2003},
+    ControlWordEntry{"endash", &ImportPass::insertCharacter, 0x2013},
+    ControlWordEntry{"enspace", &ImportPass::insertCharacter, 0x2002},
+    ControlWordEntry{"f", &ImportPass::setFont, 0},
+    ControlWordEntry{"falt", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"fcharset", &ImportPass::setFontCharset, 0},
+    ControlWordEntry{"filetbl", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"fldinst", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"fonttbl", &ImportPass::beginFontTable, 0},
+    ControlWordEntry{"footer", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"footerf", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"footerl", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"footerr", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"footnote", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"fs", &ImportPass::setFontSize, 0},
+    ControlWordEntry{"ftncn", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"ftnsep", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"ftnsepc", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"generator", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"green", &ImportPass::setColourComponent, 1},
+    ControlWordEntry{"header", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"headerf", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"headerl", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"headerr", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"hlinkbase", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"i", &ImportPass::setItalic, 0},
+    ControlWordEntry{"info", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"keywords", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"latentstyles", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"ldblquote", &ImportPass::insertCharacter, 0x201C},
+    ControlWordEntry{"line", &ImportPass::insertCharacter, 0x2028},
+    ControlWordEntry{"listoverridetable", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"listtable", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"lquote", &ImportPass::insertCharacter, 0x2018},
+    ControlWordEntry{"mac", &ImportPass::setCharacterSet, 10000},
+    ControlWordEntry{"manager", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"nestcell", &ImportPass::insertCharacter, '\t'},
+    ControlWordEntry{"nestrow", &ImportPass::paragraphBreak, 0},
+    ControlWordEntry{"nonshppict", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"object", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"operator", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"page", &ImportPass::paragraphBreak, 0},
+    ControlWordEntry{"par", &ImportPass::paragraphBreak, 0},
+    ControlWordEntry{"pard", &ImportPass::resetParagraph, 0},
+    ControlWordEntry{"pc", &ImportPass::setCharacterSet, 437},
+    ControlWordEntry{"pca", &ImportPass::setCharacterSet, 850},
+    ControlWordEntry{"pict", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"plain", &ImportPass::resetCharacter, 0},
+    ControlWordEntry{"pn", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"pntxta", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"pntxtb", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"printim", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"private", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"qc", &ImportPass::setAlignment, Qt::AlignHCenter},
+    ControlWordEntry{"qj", &ImportPass::setAlignment, Qt::AlignJustify},
+    ControlWordEntry{"ql", &ImportPass::setAlignment, Qt::AlignLeft},
+    ControlWordEntry{"qmspace", &ImportPass::insertCharacter, 0x2005},
+    ControlWordEntry{"qr", &ImportPass::setAlignment, Qt::AlignRight},
+    ControlWordEntry{"rdblquote", &ImportPass::insertCharacter, 0x201D},
+    ControlWordEntry{"red", &ImportPass::setColourComponent, 0},
+    ControlWordEntry{"revtbl", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"revtim", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"row", &ImportPass::paragraphBreak, 0},
+    ControlWordEntry{"rquote", &ImportPass::insertCharacter, 0x2019},
+    ControlWordEntry{"rsidtbl", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"rxe", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"sect", &ImportPass::paragraphBreak, 0},
+    ControlWordEntry{"shpinst", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"sn", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"sp", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"strike", &ImportPass::setStrikeOut, 0},
+    ControlWordEntry{"striked", &ImportPass::setStrikeOut, 0},
+    ControlWordEntry{"stylesheet", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"subject", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"sv", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"tab", &ImportPass::insertCharacter, '\t'},
+    ControlWordEntry{"tc", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"template", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"themedata", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"title", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"txe", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"u", &ImportPass::insertUnicode, 0},
+    ControlWordEntry{"uc", &ImportPass::setUnicodeSkip, 0},
+    ControlWordEntry{"ul", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"uld", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"uldash", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"uldashd", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"uldashdd", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"uldb", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"ulhwave", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"ulldash", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"ulnone", &ImportPass::setUnderlineNone, 0},
+    ControlWordEntry{"ulth", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"ulthd", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"ulthdash", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"ulw", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"ulwave", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"userprops", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"xe", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"xmlnstbl", &ImportPass::skipDestination, 0},
 };
 
 static_assert(std::is_sorted(ControlWords.begin(), ControlWords.end(),
@@ -323,12 +323,12 @@ bool isOn(const RtfToken& token)
     return !token.hasParameter || token.parameter != 0;
 }
 
-ReaderSession::ReaderSession(QTextDocument* document)
+ImportPass::ImportPass(QTextDocument* document)
     : m_cursor(document)
 {
 }
 
-void ReaderSession::run(QByteArrayView data)
+void ImportPass::run(QByteArrayView data)
 {
     m_cursor.beginEditBlock();
     m_cursor.select(QTextCursor::Document);
@@ -384,7 +384,7 @@ void ReaderSession::run(QByteArrayView data)
     m_cursor.endEditBlock();
 }
 
-void ReaderSession::openGroup()
+void ImportPass::openGroup()
 {
     if (m_groups.size() >= std::size_t(MaxGroupDepth)) {
         ++m_overflowDepth;
@@ -396,7 +396,7 @@ void ReaderSession::openGroup()
         m_groups.push_back(m_groups.back());
 }
 
-bool ReaderSession::closeGroup()
+bool ImportPass::closeGroup()
 {
     if (m_overflowDepth > 0) {
         --m_overflowDepth;
@@ -412,13 +412,13 @@ bool ReaderSession::closeGroup()
     return false;
 }
 
-void ReaderSession::controlWord(const RtfToken& token)
+void ImportPass::controlWord(const RtfToken& token)
 {
     if (const ControlWordEntry* entry = findControlWord(token.text))
         (this->*(entry->handler))(token, entry->value);
 }
 
-void ReaderSession::controlSymbol(char symbol)
+void ImportPass::controlSymbol(char symbol)
 {
     switch (symbol) {
     case '\\':
@@ -435,7 +435,7 @@ void ReaderSession::controlSymbol(char symbol)
     }
 }
 
-void ReaderSession::text(std::string_view bytes)
+void ImportPass::text(std::string_view bytes)
 {
     switch (state().destination) {
     case Destination::Text: appendBytes(bytes); break;
@@ -445,7 +445,7 @@ void ReaderSession::text(std::string_view bytes)
     }
 }
 
-void ReaderSession::hexByte(unsigned char byte)
+void ImportPass::hexByte(unsigned char byte)
 {
     const char value = static_cast<char>(byte);
     const std::string_view bytes(&value, 1);
@@ -457,17 +457,17 @@ void ReaderSession::hexByte(unsigned char byte)
 
 // --- control word handlers -------------------------------------------------------
 
-void ReaderSession::skipDestination(const RtfToken&, int)
+void ImportPass::skipDestination(const RtfToken&, int)
 {
     state().destination = Destination::Skipped;
 }
 
-void ReaderSession::beginFontTable(const RtfToken&, int)
+void ImportPass::beginFontTable(const RtfToken&, int)
 {
     state().destination = Destination::FontTable;
 }
 
-void ReaderSession::beginColourTable(const RtfToken&, int)
+void ImportPass::beginColourTable(const RtfToken&, int)
 {
     state().destination = Destination::ColourTable;
     m_colours.clear();
@@ -475,33 +475,33 @@ void ReaderSession::beginColourTable(const RtfToken&, int)
     m_red = m_green = m_blue = 0;
 }
 
-void ReaderSession::setBold(const RtfToken& token, int)
+void ImportPass::setBold(const RtfToken& token, int)
 {
     state().character.bold = isOn(token);
 }
 
-void ReaderSession::setItalic(const RtfToken& token, int)
+void ImportPass::setItalic(const RtfToken& token, int)
 {
     state().character.italic = isOn(token);
 }
 
-void ReaderSession::setUnderline(const RtfToken& token, int)
+void ImportPass::setUnderline(const RtfToken& token, int)
 {
     // Every underline style (dotted, double, wave, ...) reads as a plain underline.
     state().character.underline = isOn(token);
 }
 
-void ReaderSession::setUnderlineNone(const RtfToken&, int)
+void ImportPass::setUnderlineNone(const RtfToken&, int)
 {
     state().character.underline = false;
 }
 
-void ReaderSession::setStrikeOut(const RtfToken& token, int)
+void ImportPass::setStrikeOut(const RtfToken& token, int)
 {
     state().character.strikeOut = isOn(token);
 }
 
-void ReaderSession::setFontSize(const RtfToken& token, int)
+void ImportPass::setFontSize(const RtfToken& token, int)
 {
     // \fs without a number is RTF's default of 12 pt; sizes below 1 pt are junk and
     // leave the size to the document's default font.
@@ -509,7 +509,7 @@ void ReaderSession::setFontSize(const RtfToken& token, int)
     state().character.halfPoints = halfPoints >= 2 ? std::min(halfPoints, MaxHalfPoints) : 0;
 }
 
-void ReaderSession::setFont(const RtfToken& token, int)
+void ImportPass::setFont(const RtfToken& token, int)
 {
     const int number = token.hasParameter ? std::max(token.parameter, 0) : 0;
     if (state().destination == Destination::FontTable) {
@@ -521,27 +521,27 @@ void ReaderSession::setFont(const RtfToken& token, int)
     state().character.font = number;
 }
 
-void ReaderSession::setColour(const RtfToken& token, int)
+void ImportPass::setColour(const RtfToken& token, int)
 {
     state().character.colour = token.hasParameter ? std::max(token.parameter, 0) : 0;
 }
 
-void ReaderSession::resetCharacter(const RtfToken&, int)
+void ImportPass::resetCharacter(const RtfToken&, int)
 {
     state().character = CharacterProperties{};
 }
 
-void ReaderSession::resetParagraph(const RtfToken&, int)
+void ImportPass::resetParagraph(const RtfToken&, int)
 {
     state().alignment = Qt::AlignLeft;
 }
 
-void ReaderSession::setAlignment(const RtfToken&, int alignment)
+void ImportPass::setAlignment(const RtfToken&, int alignment)
 {
     state().alignment = Qt::Alignment(alignment);
 }
 
-void ReaderSession::paragraphBreak(const RtfToken&, int)
+void ImportPass::paragraphBreak(const RtfToken&, int)
 {
     if (state().destination != Destination::Text)
         return;
@@ -555,12 +555,12 @@ void ReaderSession::paragraphBreak(const RtfToken&, int)
     m_paragraphPending = true;
 }
 
-void ReaderSession::insertCharacter(const RtfToken&, int unicode)
+void ImportPass::insertCharacter(const RtfToken&, int unicode)
 {
     appendUnit(char16_t(unicode));
 }
 
-void ReaderSession::insertUnicode(const RtfToken& token, int)
+void ImportPass::insertUnicode(const RtfToken& token, int)
 {
     if (!token.hasParameter)
         return;
@@ -579,34 +579,34 @@ void ReaderSession::insertUnicode(const RtfToken& token, int)
     m_fallbackLeft = state().unicodeSkip;
 }
 
-void ReaderSession::setUnicodeSkip(const RtfToken& token, int)
+void ImportPass::setUnicodeSkip(const RtfToken& token, int)
 {
     state().unicodeSkip = token.hasParameter ? std::max(token.parameter, 0) : 1;
 }
 
-void ReaderSession::setAnsiCodePage(const RtfToken& token, int)
+void ImportPass::setAnsiCodePage(const RtfToken& token, int)
 {
     if (token.hasParameter && converterNameOfCodePage(token.parameter) != nullptr)
         m_ansiCodePage = token.parameter;
 }
 
-void ReaderSession::setCharacterSet(const RtfToken&, int codePage)
+void ImportPass::setCharacterSet(const RtfToken&, int codePage)
 {
     m_ansiCodePage = codePage;
 }
 
-void ReaderSession::setDefaultFont(const RtfToken& token, int)
+void ImportPass::setDefaultFont(const RtfToken& token, int)
 {
     m_defaultFont = token.hasParameter ? std::max(token.parameter, 0) : 0;
 }
 
-void ReaderSession::setFontCharset(const RtfToken& token, int)
+void ImportPass::setFontCharset(const RtfToken& token, int)
 {
     if (m_definingFont >= 0 && token.hasParameter)
         m_fonts[m_definingFont].codePage = codePageOfCharset(token.parameter);
 }
 
-void ReaderSession::setFontCodePage(const RtfToken& token, int)
+void ImportPass::setFontCodePage(const RtfToken& token, int)
 {
     // \cpgN names the font's code page outright and wins over its \fcharset.
     if (m_definingFont >= 0 && token.hasParameter
@@ -614,7 +614,7 @@ void ReaderSession::setFontCodePage(const RtfToken& token, int)
         m_fonts[m_definingFont].codePage = token.parameter;
 }
 
-void ReaderSession::setColourComponent(const RtfToken& token, int component)
+void ImportPass::setColourComponent(const RtfToken& token, int component)
 {
     if (state().destination != Destination::ColourTable)
         return;
@@ -625,7 +625,7 @@ void ReaderSession::setColourComponent(const RtfToken& token, int component)
 
 // --- font and colour tables ------------------------------------------------------
 
-void ReaderSession::fontTableText(std::string_view bytes)
+void ImportPass::fontTableText(std::string_view bytes)
 {
     // A font's name runs up to its ";".
     for (;;) {
@@ -639,7 +639,7 @@ void ReaderSession::fontTableText(std::string_view bytes)
     }
 }
 
-void ReaderSession::finishFontDefinition()
+void ImportPass::finishFontDefinition()
 {
     if (m_definingFont < 0) {
         m_fontNameBytes.clear();
@@ -654,7 +654,7 @@ void ReaderSession::finishFontDefinition()
     m_definingFont = -1;
 }
 
-void ReaderSession::colourTableText(std::string_view bytes)
+void ImportPass::colourTableText(std::string_view bytes)
 {
     // Every ";" ends one colour; an entry without components is the automatic colour.
     for (const char byte : bytes) {
@@ -668,7 +668,7 @@ void ReaderSession::colourTableText(std::string_view bytes)
 
 // --- document text ---------------------------------------------------------------
 
-int ReaderSession::codePageOfFont(int font) const
+int ImportPass::codePageOfFont(int font) const
 {
     const auto found = m_fonts.find(font);
     if (found != m_fonts.end() && found->second.codePage != 0)
@@ -676,13 +676,13 @@ int ReaderSession::codePageOfFont(int font) const
     return m_ansiCodePage;
 }
 
-int ReaderSession::currentCodePage() const
+int ImportPass::currentCodePage() const
 {
     const int font = m_groups.back().character.font;
     return codePageOfFont(font >= 0 ? font : m_defaultFont);
 }
 
-QTextCharFormat ReaderSession::charFormat(const CharacterProperties& properties) const
+QTextCharFormat ImportPass::charFormat(const CharacterProperties& properties) const
 {
     QTextCharFormat format;
     const int font = properties.font >= 0 ? properties.font : m_defaultFont;
@@ -705,7 +705,7 @@ QTextCharFormat ReaderSession::charFormat(const CharacterProperties& properties)
     return format;
 }
 
-void ReaderSession::beginText()
+void ImportPass::beginText()
 {
     materializeParagraph();
     const CharacterProperties& properties = state().character;
@@ -719,7 +719,7 @@ void ReaderSession::beginText()
     m_blockAlignment = state().alignment;
 }
 
-void ReaderSession::appendBytes(std::string_view bytes)
+void ImportPass::appendBytes(std::string_view bytes)
 {
     if (state().destination != Destination::Text)
         return;
@@ -737,7 +737,7 @@ void ReaderSession::appendBytes(std::string_view bytes)
     m_decoder.decode(bytes, codePage, m_runText);
 }
 
-void ReaderSession::appendUnit(char16_t unit)
+void ImportPass::appendUnit(char16_t unit)
 {
     const Destination destination = state().destination;
     if (destination == Destination::FontTable) {
@@ -781,13 +781,13 @@ void ReaderSession::appendUnit(char16_t unit)
     m_runText.append(QChar(unit));
 }
 
-void ReaderSession::appendCodePoint(char32_t codePoint)
+void ImportPass::appendCodePoint(char32_t codePoint)
 {
     appendUnit(QChar::highSurrogate(codePoint));
     appendUnit(QChar::lowSurrogate(codePoint));
 }
 
-void ReaderSession::resolveLoneSurrogate()
+void ImportPass::resolveLoneSurrogate()
 {
     // A high surrogate not followed by its low half is shown as the replacement
     // character rather than left to break the text.
@@ -797,7 +797,7 @@ void ReaderSession::resolveLoneSurrogate()
     }
 }
 
-void ReaderSession::flushBytes()
+void ImportPass::flushBytes()
 {
     if (m_runBytes.empty())
         return;
@@ -805,7 +805,7 @@ void ReaderSession::flushBytes()
     m_runBytes.clear();
 }
 
-void ReaderSession::flushRun()
+void ImportPass::flushRun()
 {
     flushBytes();
     if (m_runText.isEmpty())
@@ -822,7 +822,7 @@ void ReaderSession::flushRun()
     m_runText.clear();
 }
 
-void ReaderSession::materializeParagraph()
+void ImportPass::materializeParagraph()
 {
     if (!m_paragraphPending)
         return;
@@ -831,7 +831,7 @@ void ReaderSession::materializeParagraph()
     m_blockHasText = false;
 }
 
-void ReaderSession::finish()
+void ImportPass::finish()
 {
     if (m_groups.empty())
         return;
@@ -862,7 +862,7 @@ bool RtfReader::read(QByteArrayView data, QTextDocument* document)
 {
     if (document == nullptr || !looksLikeRtf(data))
         return false;
-    ReaderSession session(document);
+    ImportPass session(document);
     session.run(data);
     return true;
 }

@@ -66,9 +66,9 @@ bool hasCodePage1251Text(QStringView text)
 
 // One writing of one document: the first walk resolves every fragment against the
 // document's default font and collects the font and colour tables, the second emits.
-class WriterSession {
+class ExportPass {
 public:
-    explicit WriterSession(const QTextDocument* document);
+    explicit ExportPass(const QTextDocument* document);
     QByteArray write();
 
 private:
@@ -98,7 +98,7 @@ private:
     bool m_formatWritten = false;
 };
 
-WriterSession::WriterSession(const QTextDocument* document)
+ExportPass::ExportPass(const QTextDocument* document)
     : m_document(document)
     , m_defaultFont(document->defaultFont())
 {
@@ -112,7 +112,7 @@ WriterSession::WriterSession(const QTextDocument* document)
     fontIndex(m_defaultFamily);
 }
 
-int WriterSession::fontIndex(const QString& family)
+int ExportPass::fontIndex(const QString& family)
 {
     const auto found = m_fontIndexes.constFind(family);
     if (found != m_fontIndexes.constEnd())
@@ -123,7 +123,7 @@ int WriterSession::fontIndex(const QString& family)
     return index;
 }
 
-int WriterSession::colourIndex(QRgb colour)
+int ExportPass::colourIndex(QRgb colour)
 {
     const auto found = m_colourIndexes.constFind(colour);
     if (found != m_colourIndexes.constEnd())
@@ -135,7 +135,7 @@ int WriterSession::colourIndex(QRgb colour)
     return index;
 }
 
-RunFormat WriterSession::resolve(const QTextCharFormat& format)
+RunFormat ExportPass::resolve(const QTextCharFormat& format)
 {
     // A fragment without a format of its own reports an empty family and size 0: it
     // is shown in the document's default font, so that is what the file must say.
@@ -169,7 +169,7 @@ RunFormat WriterSession::resolve(const QTextCharFormat& format)
     return run;
 }
 
-void WriterSession::collect()
+void ExportPass::collect()
 {
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         Paragraph paragraph{block.blockFormat().alignment(), {}};
@@ -186,7 +186,7 @@ void WriterSession::collect()
     }
 }
 
-QByteArray WriterSession::write()
+QByteArray ExportPass::write()
 {
     collect();
     m_output.reserve(qsizetype(m_document->characterCount()) * 2 + 512);
@@ -197,7 +197,7 @@ QByteArray WriterSession::write()
     return m_output;
 }
 
-void WriterSession::writeHeader()
+void ExportPass::writeHeader()
 {
     m_output += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\r\n{\\fonttbl";
     for (std::size_t index = 0; index < m_fonts.size(); ++index) {
@@ -219,7 +219,7 @@ void WriterSession::writeHeader()
     m_output += "}\r\n";
 }
 
-void WriterSession::writeParagraph(const Paragraph& paragraph)
+void ExportPass::writeParagraph(const Paragraph& paragraph)
 {
     const Qt::Alignment horizontal = paragraph.alignment & Qt::AlignHorizontal_Mask;
     if (horizontal & Qt::AlignJustify)
@@ -240,7 +240,7 @@ void WriterSession::writeParagraph(const Paragraph& paragraph)
     m_output += "\\par\r\n";
 }
 
-void WriterSession::writeRunFormat(const RunFormat& format)
+void ExportPass::writeRunFormat(const RunFormat& format)
 {
     m_output += "\\plain\\f" + QByteArray::number(format.font) + "\\fs"
         + QByteArray::number(format.halfPoints);
@@ -259,7 +259,7 @@ void WriterSession::writeRunFormat(const RunFormat& format)
     m_formatWritten = true;
 }
 
-void WriterSession::writeText(QStringView text, bool cyrillic)
+void ExportPass::writeText(QStringView text, bool cyrillic)
 {
     static constexpr char HexDigits[] = "0123456789abcdef";
     for (const QChar character : text) {
@@ -302,7 +302,7 @@ QByteArray RtfWriter::write(const QTextDocument* document)
 {
     if (document == nullptr)
         return {};
-    return WriterSession(document).write();
+    return ExportPass(document).write();
 }
 
 } // namespace vizode::rtf
