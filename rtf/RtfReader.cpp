@@ -862,8 +862,8 @@ bool RtfReader::read(QByteArrayView data, QTextDocument* document)
 {
     if (document == nullptr || !looksLikeRtf(data))
         return false;
-    ImportPass session(document);
-    session.run(data);
+    ImportPass pass(document);
+    pass.run(data);
     return true;
 }
 
