@@ -42,16 +42,16 @@ TEST_F(ExportWindowTest, Charts12PictureIsTheScreenRectangleOfBothCharts)
     const DecodedGif decoded = decodeGifFile(path(QStringLiteral("charts.gif")));
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.signature, "GIF87a");
-    EXPECT_EQ(decoded.screenWidth, 1023);
-    EXPECT_EQ(decoded.screenHeight, 369);
+    EXPECT_EQ(decoded.screenWidth, px(1023));
+    EXPECT_EQ(decoded.screenHeight, px(369));
     ASSERT_EQ(decoded.images.size(), 1u);
-    ASSERT_EQ(decoded.width(), 1023);
-    ASSERT_EQ(decoded.height(), 369);
+    ASSERT_EQ(decoded.width(), px(1023));
+    ASSERT_EQ(decoded.height(), px(369));
     ASSERT_EQ(decoded.globalColourTable.size(), 256u);
 
     {
         SCOPED_TRACE("the screen right after the export");
-        ASSERT_EQ(screen.size(), QSize(1023, 369));
+        ASSERT_EQ(screen.size(), px(QSize(1023, 369)));
         expectShows(decoded, screen);
     }
     {
@@ -66,11 +66,11 @@ TEST_F(ExportWindowTest, Charts12PictureIsTheScreenRectangleOfBothCharts)
         // all but its lowest row (and the task 1 chart's last column, which the task 2
         // chart covers).
         SCOPED_TRACE("task 1 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH1).copy(0, 0, 510, 368), QPoint(1, 1));
+        expectShows(decoded, widgetPicture(form->ChartSH1).copy(0, 0, px(510), px(368)), px(QPoint(1, 1)));
     }
     {
         SCOPED_TRACE("task 2 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH2).copy(0, 0, 511, 368), QPoint(511, 1));
+        expectShows(decoded, widgetPicture(form->ChartSH2).copy(0, 0, px(511), px(368)), px(QPoint(511, 1)));
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F(ExportWindowTest, Chart3PictureIsTheChartsClientArea)
 
     const DecodedGif decoded = decodeGifFile(path(QStringLiteral("chart3.gif")));
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    ASSERT_EQ(QSize(decoded.width(), decoded.height()), form->ChartSH3->size());
+    ASSERT_EQ(QSize(decoded.width(), decoded.height()), px(form->ChartSH3->size()));
     EXPECT_EQ(form->ChartSH3->size(), QSize(1023, 369));
     {
         SCOPED_TRACE("the screen right after the export");
@@ -107,11 +107,11 @@ TEST_F(ExportWindowTest, Chart3PictureFollowsTheChartsSize)
     ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     const DecodedGif decoded = decodeGifFile(path(QStringLiteral("small.gif")));
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    EXPECT_EQ(QSize(decoded.width(), decoded.height()), QSize(700, 250));
+    EXPECT_EQ(QSize(decoded.width(), decoded.height()), px(QSize(700, 250)));
     expectShows(decoded, widgetPicture(form->ChartSH3));
 }
 
-// 256 colours (red 0..255 in 7 x 5 cells, the other channels derived from it), painted
+// 256 colours (red 0..255 in cells of 7 x 5 device pixels, the other channels derived from it), painted
 // over the charts: a picture the GIF must hold pixel for pixel.
 QRgb patternColour(int x, int y)
 {
@@ -126,10 +126,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QImage picture(size(), QImage::Format_RGB32);
-        for (int y = 0; y < height(); ++y)
-            for (int x = 0; x < width(); ++x)
+        // In device pixels, so that every screen pixel gets its own pattern colour.
+        const qreal ratio = devicePixelRatioF();
+        QImage picture(QSize(qRound(width() * ratio), qRound(height() * ratio)), QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
                 picture.setPixel(x, y, patternColour(x, y));
+        picture.setDevicePixelRatio(ratio);
         QPainter(this).drawImage(0, 0, picture);
     }
 };
@@ -146,7 +149,7 @@ TEST_F(ExportWindowTest, PictureOfAtMost256ColoursIsExact)
     ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     const DecodedGif decoded = decodeGifFile(path(QStringLiteral("pattern.gif")));
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    QImage expected(1023, 369, QImage::Format_RGB32);
+    QImage expected(px(QSize(1023, 369)), QImage::Format_RGB32);
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x)
             expected.setPixel(x, y, patternColour(x, y));
@@ -168,14 +171,14 @@ TEST_P(MovedWindowTest, Charts12PictureStillShowsTheCharts)
     ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     const DecodedGif decoded = decodeGifFile(path(QStringLiteral("moved.gif")));
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    ASSERT_EQ(decoded.width(), 1023);
+    ASSERT_EQ(decoded.width(), px(1023));
     {
         SCOPED_TRACE("task 1 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH1).copy(0, 0, 510, 368), QPoint(1, 1));
+        expectShows(decoded, widgetPicture(form->ChartSH1).copy(0, 0, px(510), px(368)), px(QPoint(1, 1)));
     }
     {
         SCOPED_TRACE("task 2 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH2).copy(0, 0, 511, 368), QPoint(511, 1));
+        expectShows(decoded, widgetPicture(form->ChartSH2).copy(0, 0, px(511), px(368)), px(QPoint(511, 1)));
     }
 }
 
@@ -203,9 +206,9 @@ TEST_F(ExportWindowTest, WindowLyingOverTheChartsIsInThePicture)
     ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     const DecodedGif decoded = decodeGifFile(path(QStringLiteral("covered.gif")));
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    QImage green(60, 40, QImage::Format_RGB32);
+    QImage green(px(QSize(60, 40)), QImage::Format_RGB32);
     green.fill(QColor(12, 200, 34));
-    expectShows(decoded, green, QPoint(300, 100));
+    expectShows(decoded, green, px(QPoint(300, 100)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -351,7 +354,7 @@ TEST_P(TargetNameTest, ChosenNameGetsTheGifExtension)
     }
     const DecodedGif decoded = decodeGifFile(path(written));
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    EXPECT_EQ(decoded.width(), 1023);
+    EXPECT_EQ(decoded.width(), px(1023));
     // The dialog keeps the name as chosen.
     EXPECT_EQ(form->SaveDialog().fileName, path(QString::fromUtf8(c.chosen)));
 }
@@ -399,7 +402,7 @@ TEST_P(ReplaceQuestionTest, AChangedNameIsNotReplacedWithoutAsking)
     if (c.replaced) {
         const DecodedGif decoded = decodeGifFile(target);
         ASSERT_TRUE(decoded.ok) << decoded.error;
-        EXPECT_EQ(decoded.width(), 1023);
+        EXPECT_EQ(decoded.width(), px(1023));
     } else {
         EXPECT_EQ(fileBytes(target), old);
     }
@@ -506,7 +509,7 @@ TEST_F(ExportWindowTest, CaptureHasTheRectanglesSize)
     EXPECT_TRUE(CaptureScreenRect(10, 10, 5, 50).isNull());
     const QRect charts = charts12Rect();
     const QImage picture = grab(charts);
-    EXPECT_EQ(picture.size(), QSize(1023, 369));
+    EXPECT_EQ(picture.size(), px(QSize(1023, 369)));
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
 
     // Reaching past the screen's right edge: still the rectangle's size, and the part
@@ -515,8 +518,8 @@ TEST_F(ExportWindowTest, CaptureHasTheRectanglesSize)
     ASSERT_NE(screen, nullptr);
     const QRect edge(QPoint(screen->geometry().right() - 99, charts.top() + 10), QSize(200, 50));
     const QImage across = grab(edge);
-    EXPECT_EQ(across.size(), QSize(200, 50));
-    EXPECT_TRUE(across.copy(0, 0, 100, 50) == grab(QRect(edge.topLeft(), QSize(100, 50))));
+    EXPECT_EQ(across.size(), px(QSize(200, 50)));
+    EXPECT_TRUE(across.copy(0, 0, px(100), px(50)) == grab(QRect(edge.topLeft(), QSize(100, 50))));
 }
 
 TEST_F(ExportWindowTest, RenderedFallbackDrawsTheSameRectangle)
@@ -525,7 +528,7 @@ TEST_F(ExportWindowTest, RenderedFallbackDrawsTheSameRectangle)
     const QRect charts = charts12Rect();
     const QImage screen = grab(charts);
     const QImage rendered = renderWindowRect(form.get(), charts);
-    ASSERT_EQ(rendered.size(), QSize(1023, 369));
+    ASSERT_EQ(rendered.size(), px(QSize(1023, 369)));
     EXPECT_TRUE(rendered == screen);
 
     // Where the window does not reach, the picture is black.
@@ -534,10 +537,10 @@ TEST_F(ExportWindowTest, RenderedFallbackDrawsTheSameRectangle)
     const int outside = windowArea.left() - wider.left();
     ASSERT_GT(outside, 0);
     const QImage partly = renderWindowRect(form.get(), wider);
-    ASSERT_EQ(partly.size(), wider.size());
+    ASSERT_EQ(partly.size(), px(wider.size()));
     for (int y = 0; y < partly.height(); y += 37)
-        EXPECT_EQ(partly.pixel(outside - 1, y), qRgb(0, 0, 0)) << y;
-    EXPECT_TRUE(partly.copy(20, 0, 1023, 369) == screen);
+        EXPECT_EQ(partly.pixel(px(outside) - 1, y), qRgb(0, 0, 0)) << y;
+    EXPECT_TRUE(partly.copy(px(20), 0, px(1023), px(369)) == screen);
 
     const QImage none = renderWindowRect(nullptr, QRect(0, 0, 30, 20));
     EXPECT_EQ(none.size(), QSize(30, 20));

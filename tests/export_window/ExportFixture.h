@@ -226,6 +226,12 @@ protected:
         form->mmSaveChart3->trigger();
     }
 
+    // Logical sizes in the screen's device pixels: a picture holds the screen's own
+    // pixels, twice as many each way on a screen with a device pixel ratio of 2.
+    int px(int logical) const { return qRound(logical * form->devicePixelRatioF()); }
+    QSize px(QSize logical) const { return QSize(px(logical.width()), px(logical.height())); }
+    QPoint px(QPoint logical) const { return QPoint(px(logical.x()), px(logical.y())); }
+
     QRect charts12Rect() const { return charts12CaptureRect(*form->centralWidget()); }
     QRect chart3Rect() const { return chart3CaptureRect(*form->ChartSH3); }
     static QImage grab(const QRect& rect)
