@@ -65,36 +65,42 @@ namespace {
 
 // The string dictionary of one fill-and-clear cycle.
 //
-// Strings that are runs of one pixel value (p, pp, ppp, ...) are kept apart, as one
-// list of codes per pixel value: a dictionary only ever holds such a run together
-// with all its shorter runs, so "the longest run of p that is in the table" is the
-// list's length and a run of any length is found by index. That is what lets the
-// encoder cross a run of equal pixels with one step per code written instead of
-// one per pixel.
+// The encoder reads the raster as runs of equal pixels, and the dictionary is laid
+// out for that. A string extended by the pixel it already ends with (S p -> S p p)
+// belongs to the same "run chain" as its prefix: a chain is S p, S pp, S ppp, ...
+// for one S (for the one-pixel codes, S is empty). A dictionary only ever holds a
+// chain together with all its shorter members, so a chain is a list of codes that
+// grows at its end, and crossing k more pixels of the run is one index step: the
+// string in progress at position i becomes the member at position i + k, or the
+// chain's last member is written when the run is longer. The other strings (S q
+// with q not the last pixel of S) are found by (prefix code, pixel) in one of two
+// ways. A raster with few distinct pixel values (every 1- and 4-bit raster, and
+// charts) gets a direct child table: one row per code with a slot per distinct
+// value, so a lookup is a single load; a code's row is emptied when the code is
+// assigned, so a clear only has to empty the rows of the one-pixel codes. Other
+// rasters use an open-addressing hash.
 //
-// Every other string is found by (prefix code, appended pixel) in one of two ways.
-// A raster with few distinct pixel values (every 1- and 4-bit raster, and charts)
-// gets a direct child table: one row per code with a slot per distinct value, so a
-// lookup is a single load; a code's row is emptied when the code is assigned, so a
-// clear only has to empty the rows of the one-pixel codes. Other rasters use an
-// open-addressing hash. Which structure holds a string never changes what is found:
-// the output depends only on the dictionary's contents.
+// Where a string is kept never changes what is found: the output depends only on
+// the dictionary's contents.
 class LzwStringTable {
 public:
     // Direct child table for rasters whose values map to at most 2^symbolBits
-    // symbols through symbols; a hash when symbols is empty.
+    // symbols through symbols.
     LzwStringTable(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode)
         : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode)
     {
-        m_children.assign(std::size_t{4096} << symbolBits, 0);
+        m_children.assign(std::size_t{CodeCount} << symbolBits, 0);
+        clearChains();
     }
+    // Hash for rasters of many distinct values.
     explicit LzwStringTable(uint32_t clearCode) : m_clearCode(clearCode)
     {
         m_slots.assign(SlotCount, EmptySlot);
+        clearChains();
     }
 
-    // The code of prefix followed by pixel, or 0 when the table lacks it (no string
-    // is ever given code 0).
+    // The code of prefix followed by pixel, where pixel is not the last pixel of
+    // prefix's string, or 0 when the table lacks it (no string is ever given code 0).
     template <bool Direct>
     uint32_t find(uint32_t prefix, uint8_t pixel) const
     {
@@ -112,37 +118,36 @@ public:
         }
     }
 
+    // Assigns code to prefix followed by pixel. extendsRun: pixel is the last pixel of
+    // prefix's string, and prefix is then the last member of its chain.
     template <bool Direct>
-    void insert(uint32_t prefix, uint8_t pixel, uint32_t code)
+    void add(uint32_t prefix, uint8_t pixel, uint32_t code, bool extendsRun)
     {
-        if constexpr (Direct) {
-            m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
-            emptyRow(code);
+        if (extendsRun) {
+            appendToChain(m_chainOf[prefix], code);
         } else {
-            const uint32_t key = (prefix << 8) | pixel;
-            uint32_t slot = hashOf(key);
-            while (m_slots[slot] != EmptySlot)
-                slot = (slot + 1) & SlotMask;
-            m_slots[slot] = (key << CodeBits) | code;
+            if constexpr (Direct) {
+                m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
+            } else {
+                const uint32_t key = (prefix << 8) | pixel;
+                uint32_t slot = hashOf(key);
+                while (m_slots[slot] != EmptySlot)
+                    slot = (slot + 1) & SlotMask;
+                m_slots[slot] = (key << CodeBits) | code;
+            }
+            startChain(code);
         }
+        if constexpr (Direct)
+            std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
     }
 
-    // Length of the longest run of pixel in the table (a single pixel is always there).
-    uint32_t longestRun(uint8_t pixel) const
+    // Position (1 = first) of code in its chain, the chain's length, and the member
+    // at a position of code's chain.
+    uint32_t positionOf(uint32_t code) const { return m_positionOf[code]; }
+    uint32_t chainLength(uint32_t code) const { return m_chainLength[m_chainOf[code]]; }
+    uint32_t chainMember(uint32_t code, uint32_t position) const
     {
-        return 1 + static_cast<uint32_t>(m_runs[pixel].size());
-    }
-    // Code of the run of length 1 to longestRun(pixel).
-    uint32_t runCode(uint8_t pixel, uint32_t length) const
-    {
-        return length == 1 ? pixel : m_runs[pixel][length - 2];
-    }
-    // Records that code stands for the run one longer than longestRun(pixel).
-    void extendRun(uint8_t pixel, uint32_t code)
-    {
-        m_runs[pixel].push_back(static_cast<uint16_t>(code));
-        if (!m_children.empty())
-            emptyRow(code);
+        return m_pool[m_chainStart[m_chainOf[code]] + position - 1];
     }
 
     void clear()
@@ -151,11 +156,11 @@ public:
             std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
         else
             std::fill(m_slots.begin(), m_slots.end(), EmptySlot);
-        for (auto& run : m_runs)
-            run.clear();
+        clearChains();
     }
 
 private:
+    static constexpr uint32_t CodeCount = 4096;
     // 8192 slots for at most 4094 - 6 entries: never more than half full, so a probe
     // ends quickly at an empty slot or the match. A slot holds key << 12 | code; no
     // stored value is 0, because no string is ever given code 0.
@@ -164,12 +169,59 @@ private:
     static constexpr uint32_t EmptySlot = 0;
     static constexpr int CodeBits = 12;
     static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
+    // Chains double their room when full, so each takes less than 4 slots per member
+    // and the members of one cycle (every code at most once) fit in 4 x 4096 slots.
+    static constexpr std::size_t PoolSize = 4 * CodeCount;
 
     static uint32_t hashOf(uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
 
-    void emptyRow(uint32_t code)
+    void clearChains()
     {
-        std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
+        m_pool.resize(PoolSize);
+        m_chainStart.resize(CodeCount);
+        m_chainLength.resize(CodeCount);
+        m_chainRoom.resize(CodeCount);
+        m_chainOf.resize(CodeCount);
+        m_positionOf.resize(CodeCount);
+        m_poolUsed = 0;
+        m_chainCount = 0;
+        for (uint32_t code = 0; code < m_clearCode; ++code)
+            startChain(code); // the one-pixel strings
+    }
+
+    uint32_t reserve(uint32_t room)
+    {
+        const uint32_t start = m_poolUsed;
+        m_poolUsed += room;
+        if (m_poolUsed > m_pool.size())
+            m_pool.resize(m_poolUsed);
+        return start;
+    }
+
+    void startChain(uint32_t code)
+    {
+        const uint32_t chain = m_chainCount++;
+        m_chainStart[chain] = reserve(1);
+        m_chainRoom[chain] = 1;
+        m_chainLength[chain] = 1;
+        m_pool[m_chainStart[chain]] = static_cast<uint16_t>(code);
+        m_chainOf[code] = static_cast<uint16_t>(chain);
+        m_positionOf[code] = 1;
+    }
+
+    void appendToChain(uint32_t chain, uint32_t code)
+    {
+        const uint32_t length = m_chainLength[chain];
+        if (length == m_chainRoom[chain]) {
+            const uint32_t start = reserve(2 * length);
+            std::copy_n(m_pool.begin() + m_chainStart[chain], length, m_pool.begin() + start);
+            m_chainStart[chain] = start;
+            m_chainRoom[chain] = 2 * length;
+        }
+        m_pool[m_chainStart[chain] + length] = static_cast<uint16_t>(code);
+        m_chainLength[chain] = length + 1;
+        m_chainOf[code] = static_cast<uint16_t>(chain);
+        m_positionOf[code] = static_cast<uint16_t>(length + 1);
     }
 
     std::array<uint8_t, 256> m_symbols{};
@@ -177,7 +229,15 @@ private:
     uint32_t m_clearCode;
     std::vector<uint16_t> m_children;
     std::vector<uint32_t> m_slots;
-    std::array<std::vector<uint16_t>, 256> m_runs;
+
+    std::vector<uint16_t> m_pool;
+    uint32_t m_poolUsed = 0;
+    uint32_t m_chainCount = 0;
+    std::vector<uint32_t> m_chainStart;
+    std::vector<uint32_t> m_chainLength;
+    std::vector<uint32_t> m_chainRoom;
+    std::vector<uint16_t> m_chainOf;
+    std::vector<uint16_t> m_positionOf;
 };
 
 // The direct child table pays off while its rows stay small.
@@ -190,6 +250,15 @@ bool numberDistinctValues(const uint8_t* rows, std::size_t width, std::size_t he
 {
     std::array<bool, 256> seen{};
     count = 0;
+    auto note = [&](uint8_t value) {
+        if (seen[value])
+            return true;
+        if (count == MaxDirectSymbols)
+            return false;
+        seen[value] = true;
+        symbols[value] = static_cast<uint8_t>(count++);
+        return true;
+    };
     for (std::size_t y = 0; y < height; ++y) {
         const uint8_t* row = rows + stride * y;
         uint64_t previousWord = 0;
@@ -203,25 +272,13 @@ bool numberDistinctValues(const uint8_t* rows, std::size_t width, std::size_t he
                 continue;
             previousWord = word;
             havePrevious = true;
-            for (int i = 0; i < 8; ++i) {
-                const uint8_t value = row[x + static_cast<std::size_t>(i)];
-                if (!seen[value]) {
-                    if (count == MaxDirectSymbols)
-                        return false;
-                    seen[value] = true;
-                    symbols[value] = static_cast<uint8_t>(count++);
-                }
-            }
-        }
-        for (; x < width; ++x) {
-            const uint8_t value = row[x];
-            if (!seen[value]) {
-                if (count == MaxDirectSymbols)
+            for (std::size_t i = 0; i < 8; ++i)
+                if (!note(row[x + i]))
                     return false;
-                seen[value] = true;
-                symbols[value] = static_cast<uint8_t>(count++);
-            }
         }
+        for (; x < width; ++x)
+            if (!note(row[x]))
+                return false;
     }
     return true;
 }
@@ -255,7 +312,8 @@ public:
     virtual void finish() = 0;
 };
 
-// The dictionary walk over the pixel sequence, fed one row at a time.
+// The dictionary walk (greedy longest match) over the pixel sequence, fed one row
+// at a time and taken one run of equal pixels at a step.
 template <bool Direct>
 class LzwRasterEncoder final : public RasterEncoder {
 public:
@@ -269,50 +327,26 @@ public:
 
     void encodeRow(const uint8_t* row, std::size_t width) override
     {
-        // The walk's state lives in locals for the loop, so that it stays in
-        // registers; the string in progress is written back at the end of the row.
         std::size_t i = 0;
-        if (!m_hasPending && width > 0)
-            startString(row[i++]);
-        uint32_t pendingCode = m_pendingCode;
-        int runPixel = m_runPixel;
         while (i < width) {
             const uint8_t pixel = row[i];
-            if (runPixel == pixel) {
-                m_pendingCode = pendingCode;
-                const std::size_t run = runLength(row, i, width, pixel);
-                extendRunString(pixel, run);
-                i += run;
+            std::size_t run = runLength(row, i, width, pixel);
+            i += run;
+            // A run that goes on from the end of the previous row continues the
+            // string in progress; otherwise its first pixel is looked up.
+            if (!(m_hasPending && pixel == m_previousPixel)) {
+                --run;
                 if (!m_hasPending) {
-                    if (i == width)
-                        return;
-                    startString(row[i++]);
+                    startString(pixel);
+                } else if (const uint32_t code = m_table.template find<Direct>(m_pendingCode, pixel)) {
+                    m_pendingCode = code;
+                } else {
+                    writeAndAssign(pixel, false);
                 }
-                pendingCode = m_pendingCode;
-                runPixel = m_runPixel;
-                continue;
             }
-            const uint32_t code = m_table.find<Direct>(pendingCode, pixel);
-            ++i;
-            if (code != 0) {
-                pendingCode = code;
-                runPixel = NoRun;
-                continue;
-            }
-            m_writer.PutCode(m_target, pendingCode);
-            m_table.insert<Direct>(pendingCode, pixel, ++m_lastCode);
-            if (afterAssignment(pixel)) {
-                if (i == width)
-                    return;
-                startString(row[i++]);
-            } else {
-                startString(pixel);
-            }
-            pendingCode = m_pendingCode;
-            runPixel = m_runPixel;
+            continueRun(pixel, run);
+            m_previousPixel = pixel;
         }
-        m_pendingCode = pendingCode;
-        m_runPixel = runPixel;
     }
 
     void finish() override
@@ -330,78 +364,68 @@ public:
     }
 
 private:
-    static constexpr int NoRun = -1;
-
     void startCycle()
     {
         m_lastCode = m_constants.endCode;
         m_growthThreshold = 1u << m_constants.initialWidth;
         m_writer.setCodeWidth(m_constants.initialWidth);
         m_hasPending = false;
-        m_runPixel = NoRun;
     }
 
     void startString(uint8_t pixel)
     {
         m_pendingCode = pixel;
-        m_runPixel = pixel;
-        m_runLength = 1;
         m_hasPending = true;
     }
 
-    // Bookkeeping right after a code has been assigned for the string that ended in
-    // pixel. Returns true when the table was full and has been cleared; pixel has
-    // then been written as its own code, so no string is in progress.
-    bool afterAssignment(uint8_t pixel)
+    // The string in progress followed by pixel is not in the table: write the
+    // string's code, give the longer string the next code, and start a new string
+    // with pixel. When that assignment fills the table, pixel is written as its own
+    // code with the clear code after it, and no string is left in progress.
+    void writeAndAssign(uint8_t pixel, bool extendsRun)
     {
+        m_writer.PutCode(m_target, m_pendingCode);
+        m_table.template add<Direct>(m_pendingCode, pixel, ++m_lastCode, extendsRun);
         if (m_lastCode >= m_growthThreshold) {
             // A decoder adds its entries one code later than we do, so it widens
             // its reads exactly when the code after this one arrives.
             m_growthThreshold <<= 1;
             m_writer.setCodeWidth(m_writer.codeWidth() + 1);
-            return false;
-        }
-        if (m_lastCode >= LzwLastAssignableCode) {
+        } else if (m_lastCode >= LzwLastAssignableCode) {
             // Table full: finish the pixel just read as its own code, then the clear
             // code, both still 12 bits wide, and start a new cycle.
             m_writer.PutCode(m_target, pixel);
             m_writer.PutCode(m_target, m_constants.clearCode);
             m_table.clear();
             startCycle();
-            return true;
+            return;
         }
-        return false;
+        startString(pixel);
     }
 
-    // The string in progress is the run of pixel of length m_runLength and the next
-    // `run` pixels are pixel as well. Greedy matching takes the longest run in the
-    // table, writes it when the next pixel no longer fits, adds the run one longer,
-    // and starts over from that pixel: one step per code, whatever the run length.
-    void extendRunString(uint8_t pixel, std::size_t run)
+    // `run` more pixels of value pixel follow; the string in progress, if any, ends
+    // with pixel. Greedy matching moves along the string's run chain, writes the
+    // chain's last member when the run is longer, adds the member one longer and
+    // starts over from that pixel: one step per code written, not per pixel.
+    void continueRun(uint8_t pixel, std::size_t run)
     {
-        uint32_t length = m_runLength;
         while (run > 0) {
-            const uint32_t longest = m_table.longestRun(pixel);
-            if (length + run <= longest) {
-                length += static_cast<uint32_t>(run);
-                break;
-            }
-            run -= longest - length;
-            // The longest run is matched and one more pixel of the run follows.
-            m_writer.PutCode(m_target, m_table.runCode(pixel, longest));
-            m_table.extendRun(pixel, ++m_lastCode);
-            --run; // that pixel starts the next string or is written on a clear
-            if (afterAssignment(pixel)) {
-                if (run == 0)
-                    return; // nothing in progress
+            if (!m_hasPending) {
+                startString(pixel);
                 --run;
+                continue;
             }
-            length = 1;
+            const uint32_t position = m_table.positionOf(m_pendingCode);
+            const uint32_t length = m_table.chainLength(m_pendingCode);
+            if (position + run <= length) {
+                m_pendingCode = m_table.chainMember(m_pendingCode, position + static_cast<uint32_t>(run));
+                return;
+            }
+            run -= length - position;
+            m_pendingCode = m_table.chainMember(m_pendingCode, length);
+            --run; // the pixel that breaks the match starts the next string
+            writeAndAssign(pixel, true);
         }
-        m_pendingCode = m_table.runCode(pixel, length);
-        m_runPixel = pixel;
-        m_runLength = length;
-        m_hasPending = true;
     }
 
     MemoryStream& m_target;
@@ -413,10 +437,7 @@ private:
     uint32_t m_growthThreshold = 0;
     bool m_hasPending = false;
     uint32_t m_pendingCode = 0;
-    // When the string in progress is a run of one pixel value: that value and the
-    // run's length; NoRun otherwise.
-    int m_runPixel = NoRun;
-    uint32_t m_runLength = 0;
+    uint8_t m_previousPixel = 0; // the last pixel fed, which ends the string in progress
 };
 
 // Unpacks one stored row of 1 or 4 bits per pixel into one byte per pixel. Bits

@@ -83,10 +83,41 @@ bool hasPixels(const BitmapInfoHeader& header)
 // Calls visit(pixel, row, x, count) for every run of equal pixels of each row, in
 // memory order (bottom row of the picture first), until visit returns false.
 // Neighbouring pixels mostly share their colour (a chart is long runs of one
-// colour), so runs are measured eight pixels at a time and whoever visits them
-// does its work once per run instead of once per pixel. Pixels are read only up to
-// the end of the run plus one, so a visitor may write its output for the run over
-// the input behind the read position.
+// colour), so runs are measured eight pixels at a time and whoever visits them does
+// its work once per run instead of once per pixel. A run is visited before any
+// pixel after it has been changed, and visitors write only at or before the run's
+// own input bytes, so the output may overwrite the input.
+// End of the run of pixel that goes on at least up to `from`, in a row of width
+// pixels. Eight pixels (24 bytes) are compared at a time with the colour repeated;
+// the first differing byte tells where the run ends.
+std::size_t runEnd(const uint8_t* row, std::size_t from, std::size_t width, uint32_t pixel)
+{
+    std::size_t end = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t colour = pixel;
+        const uint64_t pattern0 = colour | (colour << 24) | (colour << 48);
+        const uint64_t pattern1 = (colour >> 16) | (colour << 8) | (colour << 32) | (colour << 56);
+        const uint64_t pattern2 = (colour >> 8) | (colour << 16) | (colour << 40);
+        while (end + 8 <= width) {
+            uint64_t words[3];
+            std::memcpy(words, row + 3 * end, 24);
+            const uint64_t differ0 = words[0] ^ pattern0;
+            const uint64_t differ1 = words[1] ^ pattern1;
+            const uint64_t differ2 = words[2] ^ pattern2;
+            if ((differ0 | differ1 | differ2) != 0) {
+                const int firstByte = differ0 != 0 ? std::countr_zero(differ0) / 8
+                    : differ1 != 0                 ? 8 + std::countr_zero(differ1) / 8
+                                                   : 16 + std::countr_zero(differ2) / 8;
+                return end + static_cast<std::size_t>(firstByte / 3);
+            }
+            end += 8;
+        }
+    }
+    while (end < width && rawPixel(row + 3 * end) == pixel)
+        ++end;
+    return end;
+}
+
 template <class Visit>
 bool forEachRun(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&& visit)
 {
@@ -100,22 +131,52 @@ bool forEachRun(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&& v
         while (x < width) {
             const uint32_t pixel = rawPixel(row + 3 * x);
             std::size_t end = x + 1;
-            if (end < width && rawPixel(row + 3 * end) == pixel) {
-                ++end;
-                uint8_t pattern[24];
-                for (int i = 0; i < 24; i += 3)
-                    std::memcpy(pattern + i, row + 3 * x, 3);
-                while (end + 8 <= width && std::memcmp(row + 3 * end, pattern, 24) == 0)
-                    end += 8;
-                while (end < width && rawPixel(row + 3 * end) == pixel)
-                    ++end;
-            }
+            if (end < width && rawPixel(row + 3 * end) == pixel)
+                end = runEnd(row, end + 1, width, pixel);
             if (!visit(pixel, y, x, end - x))
                 return false;
             x = end;
         }
     }
     return true;
+}
+
+// A small direct-mapped memo of pixel -> entry (or palette index) in front of the
+// histogram's probing: a picture's few frequent colours then cost one compare.
+class ColourMemo {
+public:
+    ColourMemo() { std::fill(std::begin(m_pixels), std::end(m_pixels), NoPixel); }
+
+    // The remembered value of pixel, or -1.
+    int find(uint32_t pixel) const
+    {
+        const uint32_t slot = slotOf(pixel);
+        return m_pixels[slot] == pixel ? m_values[slot] : -1;
+    }
+    void remember(uint32_t pixel, int value)
+    {
+        const uint32_t slot = slotOf(pixel);
+        m_pixels[slot] = pixel;
+        m_values[slot] = static_cast<uint16_t>(value);
+    }
+
+private:
+    static constexpr uint32_t NoPixel = 0xFFFFFFFF; // pixels have 24 bits
+    static uint32_t slotOf(uint32_t pixel) { return (pixel * 2654435761u) >> 24; }
+
+    uint32_t m_pixels[256];
+    uint16_t m_values[256];
+};
+
+// Writes count copies of value; short runs are the common case.
+inline void fillIndices(uint8_t* target, uint8_t value, std::size_t count)
+{
+    if (count <= 16) {
+        for (std::size_t i = 0; i < count; ++i)
+            target[i] = value;
+    } else {
+        std::memset(target, value, count);
+    }
 }
 
 // ---------------------------------------------------------------------------------
@@ -232,8 +293,11 @@ bool findFittingMasks(const BitmapInfoHeader& header, const uint8_t* rows24, Mas
 }
 
 // CountColours and MapToPalette for top-bit masks of few kept bits, with a table
-// indexed by the packed colour instead of the hash. The histogram comes out exactly
-// as CountColours builds it (same entries in the same order, same counts).
+// indexed by the packed colour instead of the hash slots (which it leaves empty).
+// The entries come out exactly as CountColours builds them: the same colours in the
+// same order with the same counts. Besides speed per pixel, this avoids the slot
+// hash's weakness with coarse masks: masked values are multiples of 2^k, so the
+// product behind HashColour piles most colours onto a few slots.
 class PackedCounter {
 public:
     explicit PackedCounter(const ColourHistogram& histogram)
@@ -248,10 +312,16 @@ public:
         return forEachRun(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
             uint16_t& entry = m_entryOf[m_packing.pack(pixel)];
             if (entry == NoEntry) {
-                const int added = findOrAdd(histogram, pixel & mask);
-                if (added < 0)
+                if (histogram.EntryCount == HistogramCapacity)
                     return false;
-                entry = static_cast<uint16_t>(added);
+                entry = static_cast<uint16_t>(histogram.EntryCount++);
+                HistogramEntry& added = histogram.Entries[entry];
+                const uint32_t colour = pixel & mask;
+                added.Blue = static_cast<uint8_t>(colour);
+                added.Green = static_cast<uint8_t>(colour >> 8);
+                added.Red = static_cast<uint8_t>(colour >> 16);
+                added.PixelCount = 0;
+                added.PaletteIndex = 0;
             }
             histogram.Entries[entry].PixelCount += static_cast<int32_t>(run);
             return true;
@@ -268,7 +338,7 @@ public:
         const std::size_t stride8 = RowStride(header.biWidth, 8);
         forEachRun(header, rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
             const uint16_t index = m_entryOf[m_packing.pack(pixel)];
-            std::memset(rows8 + stride8 * y + x, index == NoEntry ? 0 : index, run);
+            fillIndices(rows8 + stride8 * y + x, static_cast<uint8_t>(index == NoEntry ? 0 : index), run);
             return true;
         });
     }
@@ -300,10 +370,15 @@ uint16_t HashColour(uint8_t red, uint8_t green, uint8_t blue)
 bool CountColours(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
 {
     const uint32_t mask = maskKey(histogram);
+    ColourMemo memo; // entries never move while counting
     return forEachRun(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
-        const int entry = findOrAdd(histogram, pixel & mask);
-        if (entry < 0)
-            return false; // a colour beyond the capacity
+        int entry = memo.find(pixel);
+        if (entry < 0) {
+            entry = findOrAdd(histogram, pixel & mask);
+            if (entry < 0)
+                return false; // a colour beyond the capacity
+            memo.remember(pixel, entry);
+        }
         histogram.Entries[entry].PixelCount += static_cast<int32_t>(run);
         return true;
     });
@@ -382,9 +457,15 @@ void MapToPalette(const ColourHistogram& histogram, const BitmapInfoHeader& head
     // have been read, so writing over the input never destroys a pixel still to come.
     const uint32_t mask = maskKey(histogram);
     const std::size_t stride8 = RowStride(header.biWidth, 8);
+    ColourMemo memo;
     forEachRun(header, rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
-        const int entry = find(histogram, pixel & mask);
-        std::memset(rows8 + stride8 * y + x, entry >= 0 ? histogram.Entries[entry].PaletteIndex : 0, run);
+        int index = memo.find(pixel);
+        if (index < 0) {
+            const int entry = find(histogram, pixel & mask);
+            index = entry >= 0 ? histogram.Entries[entry].PaletteIndex : 0;
+            memo.remember(pixel, index);
+        }
+        fillIndices(rows8 + stride8 * y + x, static_cast<uint8_t>(index), run);
         return true;
     });
 }

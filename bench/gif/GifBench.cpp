@@ -9,7 +9,8 @@
 //   Quantise/  the colour reduction alone (ReduceByFrequency / GifQuantizeBuffer).
 //   Lzw/...    the LZW coding alone of the same 8-bit indices (LzwEncodeRaster /
 //              EGifPutLine into memory).
-// After the table a summary prints giflib's time divided by ours for each pair.
+// After the table a summary prints giflib's CPU time divided by ours for each pair
+// (CPU time, because the machine may be shared while it runs).
 
 #include "BenchScenes.h"
 
@@ -224,7 +225,7 @@ public:
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     const std::map<std::string, double>& times() const { return m_times; }
@@ -270,7 +271,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nSpeed-up over giflib (giflib time / our time):\n");
+    std::printf("\nSpeed-up over giflib (giflib CPU time / our CPU time):\n");
     for (const Prepared& picture : pictures)
         for (const Pair& pair : pairs) {
             const std::string ours = std::string(pair.kind) + "/Ours/" + picture.name;
