@@ -327,26 +327,43 @@ public:
 
     void encodeRow(const uint8_t* row, std::size_t width) override
     {
+        // The walk's state is kept in locals inside the loop so that it stays in
+        // registers, and written back around the less frequent steps.
+        uint32_t pendingCode = m_pendingCode;
+        bool hasPending = m_hasPending;
+        uint8_t previous = m_previousPixel;
         std::size_t i = 0;
         while (i < width) {
             const uint8_t pixel = row[i];
-            std::size_t run = runLength(row, i, width, pixel);
-            i += run;
-            // A run that goes on from the end of the previous row continues the
-            // string in progress; otherwise its first pixel is looked up.
-            if (!(m_hasPending && pixel == m_previousPixel)) {
-                --run;
-                if (!m_hasPending) {
-                    startString(pixel);
-                } else if (const uint32_t code = m_table.template find<Direct>(m_pendingCode, pixel)) {
-                    m_pendingCode = code;
-                } else {
-                    writeAndAssign(pixel, false);
-                }
+            if (hasPending && pixel == previous) {
+                // The pixel repeats the last one: the string in progress goes on
+                // along its run chain for the whole run, whatever its length.
+                const std::size_t run = runLength(row, i, width, pixel);
+                m_pendingCode = pendingCode;
+                m_hasPending = true;
+                continueRun(pixel, run);
+                pendingCode = m_pendingCode;
+                hasPending = m_hasPending;
+                i += run;
+                continue;
             }
-            continueRun(pixel, run);
-            m_previousPixel = pixel;
+            ++i;
+            previous = pixel;
+            if (!hasPending) {
+                pendingCode = pixel;
+                hasPending = true;
+            } else if (const uint32_t code = m_table.template find<Direct>(pendingCode, pixel)) {
+                pendingCode = code;
+            } else {
+                m_pendingCode = pendingCode;
+                writeAndAssign(pixel, false);
+                pendingCode = m_pendingCode;
+                hasPending = m_hasPending;
+            }
         }
+        m_pendingCode = pendingCode;
+        m_hasPending = hasPending;
+        m_previousPixel = previous;
     }
 
     void finish() override

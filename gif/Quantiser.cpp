@@ -179,6 +179,22 @@ inline void fillIndices(uint8_t* target, uint8_t value, std::size_t count)
     }
 }
 
+// Calls visit(pixel, row, x) for every pixel in memory order. For pictures of many
+// colours, where runs are short and measuring them costs more than it saves.
+template <class Visit>
+void forEachPixel(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&& visit)
+{
+    if (!hasPixels(header))
+        return;
+    const std::size_t width = static_cast<std::size_t>(header.biWidth);
+    const std::size_t stride = RowStride(header.biWidth, 24);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(header.biHeight); ++y) {
+        const uint8_t* row = rows24 + stride * y;
+        for (std::size_t x = 0; x < width; ++x)
+            visit(rawPixel(row + 3 * x), y, x);
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // Channel masks and the order in which they lose bits.
 struct Masks {
@@ -258,10 +274,9 @@ bool findFittingMasks(const BitmapInfoHeader& header, const uint8_t* rows24, Mas
         level = coarser(level);
     const PackedColour recorded(level);
     std::vector<uint64_t> present((std::size_t{1} << recorded.bits()) / 64 + 1, 0);
-    forEachRun(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t) {
+    forEachPixel(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t) {
         const uint32_t packed = recorded.pack(pixel);
         present[packed >> 6] |= uint64_t{1} << (packed & 63);
-        return true;
     });
     std::vector<uint32_t> colours; // masked colours present under `level`
     for (std::size_t word = 0; word < present.size(); ++word)
@@ -309,11 +324,14 @@ public:
     bool count(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
     {
         const uint32_t mask = maskKey(histogram);
-        return forEachRun(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
+        bool fits = true;
+        forEachPixel(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t) {
             uint16_t& entry = m_entryOf[m_packing.pack(pixel)];
             if (entry == NoEntry) {
-                if (histogram.EntryCount == HistogramCapacity)
-                    return false;
+                if (histogram.EntryCount == HistogramCapacity) {
+                    fits = false; // cannot happen for masks found by findFittingMasks
+                    return;
+                }
                 entry = static_cast<uint16_t>(histogram.EntryCount++);
                 HistogramEntry& added = histogram.Entries[entry];
                 const uint32_t colour = pixel & mask;
@@ -323,23 +341,22 @@ public:
                 added.PixelCount = 0;
                 added.PaletteIndex = 0;
             }
-            histogram.Entries[entry].PixelCount += static_cast<int32_t>(run);
-            return true;
+            ++histogram.Entries[entry].PixelCount;
         });
+        return fits;
     }
 
     void map(const ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24,
              uint8_t* rows8)
     {
         // From here on the table holds palette indices instead of entry indices.
-        for (uint16_t& entry : m_entryOf)
-            if (entry != NoEntry)
-                entry = histogram.Entries[entry].PaletteIndex;
+        std::vector<uint8_t> indexOf(m_entryOf.size(), 0);
+        for (std::size_t packed = 0; packed < m_entryOf.size(); ++packed)
+            if (m_entryOf[packed] != NoEntry)
+                indexOf[packed] = histogram.Entries[m_entryOf[packed]].PaletteIndex;
         const std::size_t stride8 = RowStride(header.biWidth, 8);
-        forEachRun(header, rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
-            const uint16_t index = m_entryOf[m_packing.pack(pixel)];
-            fillIndices(rows8 + stride8 * y + x, static_cast<uint8_t>(index == NoEntry ? 0 : index), run);
-            return true;
+        forEachPixel(header, rows24, [&](uint32_t pixel, std::size_t y, std::size_t x) {
+            rows8[stride8 * y + x] = indexOf[m_packing.pack(pixel)];
         });
     }
 
