@@ -179,7 +179,7 @@ inline void fillIndices(uint8_t* target, uint8_t value, std::size_t count)
     }
 }
 
-// Calls visit(pixel, row, x) for every pixel in memory order. For pictures of many
+// Calls visit(pixel bytes, row, x) for every pixel in memory order. For pictures of many
 // colours, where runs are short and measuring them costs more than it saves.
 template <class Visit>
 void forEachPixel(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&& visit)
@@ -191,7 +191,7 @@ void forEachPixel(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&&
     for (std::size_t y = 0; y < static_cast<std::size_t>(header.biHeight); ++y) {
         const uint8_t* row = rows24 + stride * y;
         for (std::size_t x = 0; x < width; ++x)
-            visit(rawPixel(row + 3 * x), y, x);
+            visit(row + 3 * x, y, x);
     }
 }
 
@@ -233,6 +233,17 @@ public:
         : m_redBits(std::popcount(masks.red)), m_greenBits(std::popcount(masks.green)),
           m_blueBits(std::popcount(masks.blue))
     {
+        for (uint32_t value = 0; value < 256; ++value) {
+            m_redPart[value] = (value >> (8 - m_redBits)) << (m_greenBits + m_blueBits);
+            m_greenPart[value] = (value >> (8 - m_greenBits)) << m_blueBits;
+            m_bluePart[value] = value >> (8 - m_blueBits);
+        }
+    }
+
+    // The packed colour of a 24-bit pixel in memory (blue, green, red), by table.
+    uint32_t packPixel(const uint8_t* pixel) const
+    {
+        return m_bluePart[pixel[0]] | m_greenPart[pixel[1]] | m_redPart[pixel[2]];
     }
 
     int bits() const { return m_redBits + m_greenBits + m_blueBits; }
@@ -255,6 +266,7 @@ public:
 
 private:
     int m_redBits, m_greenBits, m_blueBits;
+    uint32_t m_redPart[256], m_greenPart[256], m_bluePart[256];
 };
 
 // Packed tables are used from this many kept bits down (a bit set of 32 KiB).
@@ -274,8 +286,8 @@ bool findFittingMasks(const BitmapInfoHeader& header, const uint8_t* rows24, Mas
         level = coarser(level);
     const PackedColour recorded(level);
     std::vector<uint64_t> present((std::size_t{1} << recorded.bits()) / 64 + 1, 0);
-    forEachPixel(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t) {
-        const uint32_t packed = recorded.pack(pixel);
+    forEachPixel(header, rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
+        const uint32_t packed = recorded.packPixel(pixel);
         present[packed >> 6] |= uint64_t{1} << (packed & 63);
     });
     std::vector<uint32_t> colours; // masked colours present under `level`
@@ -325,8 +337,8 @@ public:
     {
         const uint32_t mask = maskKey(histogram);
         bool fits = true;
-        forEachPixel(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t) {
-            uint16_t& entry = m_entryOf[m_packing.pack(pixel)];
+        forEachPixel(header, rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
+            uint16_t& entry = m_entryOf[m_packing.packPixel(pixel)];
             if (entry == NoEntry) {
                 if (histogram.EntryCount == HistogramCapacity) {
                     fits = false; // cannot happen for masks found by findFittingMasks
@@ -334,7 +346,7 @@ public:
                 }
                 entry = static_cast<uint16_t>(histogram.EntryCount++);
                 HistogramEntry& added = histogram.Entries[entry];
-                const uint32_t colour = pixel & mask;
+                const uint32_t colour = rawPixel(pixel) & mask;
                 added.Blue = static_cast<uint8_t>(colour);
                 added.Green = static_cast<uint8_t>(colour >> 8);
                 added.Red = static_cast<uint8_t>(colour >> 16);
@@ -355,8 +367,8 @@ public:
             if (m_entryOf[packed] != NoEntry)
                 indexOf[packed] = histogram.Entries[m_entryOf[packed]].PaletteIndex;
         const std::size_t stride8 = RowStride(header.biWidth, 8);
-        forEachPixel(header, rows24, [&](uint32_t pixel, std::size_t y, std::size_t x) {
-            rows8[stride8 * y + x] = indexOf[m_packing.pack(pixel)];
+        forEachPixel(header, rows24, [&](const uint8_t* pixel, std::size_t y, std::size_t x) {
+            rows8[stride8 * y + x] = indexOf[m_packing.packPixel(pixel)];
         });
     }
 
@@ -419,7 +431,14 @@ void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int 
                               || (entries[a].PixelCount == entries[b].PixelCount && a < b);
                       });
 
-    std::array<int32_t, 256> paletteRed{}, paletteGreen{}, paletteBlue{};
+    // Places beyond the last one hold a colour far outside the RGB cube, so that
+    // the nearest-colour search below can run over all 256 without ever picking
+    // them (1255 squared times 3 still fits 32 bits).
+    constexpr int32_t Outside = 1000;
+    std::array<int32_t, 256> paletteRed, paletteGreen, paletteBlue;
+    paletteRed.fill(Outside);
+    paletteGreen.fill(Outside);
+    paletteBlue.fill(Outside);
     for (int i = 0; i < places; ++i) {
         HistogramEntry& winner = histogram.Entries[order[static_cast<std::size_t>(i)]];
         winner.PaletteIndex = static_cast<uint8_t>(i);
@@ -446,22 +465,23 @@ void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int 
         HistogramEntry& entry = histogram.Entries[e];
         if (entry.PixelCount == 0)
             continue;
-        const int32_t red = entry.Red, green = entry.Green, blue = entry.Blue;
-        int32_t best = 3 * 256 * 256; // more than any real distance
-        for (int j = 0; j < places; ++j) {
-            const int32_t dr = red - paletteRed[static_cast<std::size_t>(j)];
-            const int32_t dg = green - paletteGreen[static_cast<std::size_t>(j)];
-            const int32_t db = blue - paletteBlue[static_cast<std::size_t>(j)];
-            distance[static_cast<std::size_t>(j)] = dr * dr + dg * dg + db * db;
+        if (places == 0) {
+            entry.PaletteIndex = 0; // no colour wanted: the search never leaves index 0
+            continue;
         }
-        for (int j = 0; j < places; ++j)
-            best = std::min(best, distance[static_cast<std::size_t>(j)]);
-        int bestIndex = 0;
-        for (int j = 0; j < places; ++j)
-            if (distance[static_cast<std::size_t>(j)] == best) {
-                bestIndex = j;
-                break;
-            }
+        const int32_t red = entry.Red, green = entry.Green, blue = entry.Blue;
+        for (std::size_t j = 0; j < 256; ++j) {
+            const int32_t dr = red - paletteRed[j];
+            const int32_t dg = green - paletteGreen[j];
+            const int32_t db = blue - paletteBlue[j];
+            distance[j] = dr * dr + dg * dg + db * db;
+        }
+        int32_t best = distance[0];
+        for (std::size_t j = 1; j < 256; ++j)
+            best = std::min(best, distance[j]);
+        std::size_t bestIndex = 0;
+        while (distance[bestIndex] != best)
+            ++bestIndex;
         entry.PaletteIndex = static_cast<uint8_t>(bestIndex);
     }
 }
