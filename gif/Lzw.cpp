@@ -124,6 +124,8 @@ public:
     void add(uint32_t prefix, uint8_t pixel, uint32_t code, bool extendsRun)
     {
         if (extendsRun) {
+            if (m_chainOf[prefix] == NoChain)
+                startChain(prefix);
             appendToChain(m_chainOf[prefix], code);
         } else {
             if constexpr (Direct) {
@@ -135,7 +137,7 @@ public:
                     slot = (slot + 1) & SlotMask;
                 m_slots[slot] = (key << CodeBits) | code;
             }
-            startChain(code);
+            m_chainOf[code] = NoChain;
         }
         if constexpr (Direct)
             std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
@@ -143,11 +145,19 @@ public:
 
     // Position (1 = first) of code in its chain, the chain's length, and the member
     // at a position of code's chain.
-    uint32_t positionOf(uint32_t code) const { return m_positionOf[code]; }
-    uint32_t chainLength(uint32_t code) const { return m_chainLength[m_chainOf[code]]; }
+    // A code whose string has never been extended by its own last pixel has no
+    // chain record yet: it is then the only member of its chain.
+    uint32_t positionOf(uint32_t code) const
+    {
+        return m_chainOf[code] == NoChain ? 1 : m_positionOf[code];
+    }
+    uint32_t chainLength(uint32_t code) const
+    {
+        return m_chainOf[code] == NoChain ? 1 : m_chainLength[m_chainOf[code]];
+    }
     uint32_t chainMember(uint32_t code, uint32_t position) const
     {
-        return m_pool[m_chainStart[m_chainOf[code]] + position - 1];
+        return m_chainOf[code] == NoChain ? code : m_pool[m_chainStart[m_chainOf[code]] + position - 1];
     }
 
     void clear()
@@ -172,6 +182,7 @@ private:
     // Chains double their room when full, so each takes less than 4 slots per member
     // and the members of one cycle (every code at most once) fit in 4 x 4096 slots.
     static constexpr std::size_t PoolSize = 4 * CodeCount;
+    static constexpr uint16_t NoChain = 0xFFFF;
 
     static uint32_t hashOf(uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
 
@@ -185,8 +196,7 @@ private:
         m_positionOf.resize(CodeCount);
         m_poolUsed = 0;
         m_chainCount = 0;
-        for (uint32_t code = 0; code < m_clearCode; ++code)
-            startChain(code); // the one-pixel strings
+        std::fill_n(m_chainOf.begin(), m_clearCode, NoChain); // the one-pixel strings
     }
 
     uint32_t reserve(uint32_t room)
