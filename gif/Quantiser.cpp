@@ -433,9 +433,10 @@ void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int 
 
     // Places beyond the last one hold a colour far outside the RGB cube, so that
     // the nearest-colour search below can run over all 256 without ever picking
-    // them (1255 squared times 3 still fits 32 bits).
-    constexpr int32_t Outside = 1000;
-    std::array<int32_t, 256> paletteRed, paletteGreen, paletteBlue;
+    // them. Differences stay within 16 bits (at most 1255), which lets the search
+    // use 16-bit multiplies that widen into 32-bit sums.
+    constexpr int16_t Outside = 1000;
+    std::array<int16_t, 256> paletteRed, paletteGreen, paletteBlue;
     paletteRed.fill(Outside);
     paletteGreen.fill(Outside);
     paletteBlue.fill(Outside);
@@ -469,12 +470,12 @@ void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int 
             entry.PaletteIndex = 0; // no colour wanted: the search never leaves index 0
             continue;
         }
-        const int32_t red = entry.Red, green = entry.Green, blue = entry.Blue;
+        const int16_t red = entry.Red, green = entry.Green, blue = entry.Blue;
         for (std::size_t j = 0; j < 256; ++j) {
-            const int32_t dr = red - paletteRed[j];
-            const int32_t dg = green - paletteGreen[j];
-            const int32_t db = blue - paletteBlue[j];
-            distance[j] = dr * dr + dg * dg + db * db;
+            const int16_t dr = static_cast<int16_t>(red - paletteRed[j]);
+            const int16_t dg = static_cast<int16_t>(green - paletteGreen[j]);
+            const int16_t db = static_cast<int16_t>(blue - paletteBlue[j]);
+            distance[j] = int32_t{dr} * dr + int32_t{dg} * dg + int32_t{db} * db;
         }
         int32_t best = distance[0];
         for (std::size_t j = 1; j < 256; ++j)
