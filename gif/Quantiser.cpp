@@ -290,30 +290,30 @@ bool findFittingMasks(const BitmapInfoHeader& header, const uint8_t* rows24, Mas
         const uint32_t packed = recorded.packPixel(pixel);
         present[packed >> 6] |= uint64_t{1} << (packed & 63);
     });
-    std::vector<uint32_t> colours; // masked colours present under `level`
-    for (std::size_t word = 0; word < present.size(); ++word)
-        for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1)
-            colours.push_back(recorded.unpack(static_cast<uint32_t>(word * 64 + std::countr_zero(bits))));
-    if (colours.size() <= HistogramCapacity)
+    auto countOf = [](const std::vector<uint64_t>& set) {
+        std::size_t count = 0;
+        for (uint64_t word : set)
+            count += static_cast<std::size_t>(std::popcount(word));
+        return count;
+    };
+    if (countOf(present) <= HistogramCapacity)
         return false;
 
-    std::vector<uint64_t> seen;
-    for (int step = 0; colours.size() > HistogramCapacity && step < 24; ++step) {
+    // Each further step maps the set of colours present onto one bit fewer.
+    PackedColour from = recorded;
+    std::vector<uint64_t> next;
+    for (int step = 0; countOf(present) > HistogramCapacity && step < 24; ++step) {
         level = coarser(level);
-        const PackedColour packing(level);
-        const uint32_t mask = level.blue | (uint32_t{level.green} << 8) | (uint32_t{level.red} << 16);
-        seen.assign((std::size_t{1} << packing.bits()) / 64 + 1, 0);
-        std::size_t kept = 0;
-        for (uint32_t colour : colours) {
-            const uint32_t packed = packing.pack(colour);
-            uint64_t& word = seen[packed >> 6];
-            const uint64_t bit = uint64_t{1} << (packed & 63);
-            if (!(word & bit)) {
-                word |= bit;
-                colours[kept++] = colour & mask;
+        const PackedColour to(level);
+        next.assign((std::size_t{1} << to.bits()) / 64 + 1, 0);
+        for (std::size_t word = 0; word < present.size(); ++word)
+            for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
+                const uint32_t colour = from.unpack(static_cast<uint32_t>(word * 64 + std::countr_zero(bits)));
+                const uint32_t packed = to.pack(colour);
+                next[packed >> 6] |= uint64_t{1} << (packed & 63);
             }
-        }
-        colours.resize(kept);
+        present.swap(next);
+        from = to;
     }
     fitting = level;
     return true;

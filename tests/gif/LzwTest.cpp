@@ -516,9 +516,9 @@ TEST(LzwCodeWidths, EndCodeIsAsWideAsTheDecoderReadsIt)
 }
 
 // ---------------------------------------------------------------------------------
-// The packer against the described 260-byte one: whole sub-blocks of 255 bytes, the
+// The packer against a plain 260-byte byte-wise packer: whole sub-blocks of 255 bytes, the
 // rest in a last shorter one, no empty sub-block, exactly 2040 bits fill one block.
-TEST(LzwCodeWriter, PacksLikeTheDescribedPacker)
+TEST(LzwCodeWriter, PacksLikeAPlainBytewisePacker)
 {
     struct Case {
         int width;
@@ -533,7 +533,7 @@ TEST(LzwCodeWriter, PacksLikeTheDescribedPacker)
         for (int i = 0; i < c.codes; ++i)
             codes.push_back(random() & ((1u << c.width) - 1));
 
-        // Described packer.
+        // The plain packer: OR the low byte in, assign the next two.
         std::vector<uint8_t> expected;
         uint8_t pending[260] = {};
         int bitPos = 0;

@@ -1,6 +1,6 @@
 // Tests of the frequency-histogram quantiser: palette order, grey fill, nearest
 // colours, the mask-reduction sequence, in-place output, and byte identity with a
-// step-by-step reference of the described algorithm.
+// step-by-step reference of the histogram algorithm.
 
 #include "Quantiser.h"
 
@@ -80,7 +80,7 @@ Reduced reduceSeparately(const Picture& picture, int coloursWanted = 256, uint8_
 }
 
 // ---------------------------------------------------------------------------------
-// Reference: the described steps, one for one (slot probing with HashColour, the
+// Reference: the algorithm written out step by step (slot probing with HashColour, the
 // repeated scan for the largest count, the nearest-colour search per entry).
 Reduced referenceReduce(const Picture& picture, int coloursWanted, uint8_t maskRed,
                         uint8_t maskGreen, uint8_t maskBlue)
@@ -452,6 +452,7 @@ struct LargeCase {
     const char* name;
     int width, height;
     int kind; // 0: noise over all colours, 1: gradients plus noise, 2: chart
+    uint8_t maskRed = 0xFF, maskGreen = 0xFF, maskBlue = 0xFF;
 };
 
 class QuantiserLarge : public ::testing::TestWithParam<LargeCase> {};
@@ -484,15 +485,20 @@ TEST_P(QuantiserLarge, MatchesTheReference)
             }
         }
     const Picture picture = makePicture(c.width, c.height, pixels, 9);
-    const Reduced ours = reduceSeparately(picture);
-    const Reduced reference = referenceReduce(picture, 256, 0xFF, 0xFF, 0xFF);
+    const Reduced ours = reduceSeparately(picture, 256, c.maskRed, c.maskGreen, c.maskBlue);
+    const Reduced reference = referenceReduce(picture, 256, c.maskRed, c.maskGreen, c.maskBlue);
     ASSERT_EQ(ours.palette, reference.palette);
     ASSERT_EQ(ours.indices, reference.indices);
 }
 
+// Noise and photo-like pictures need many recounts; start masks that do not keep a
+// channel's top bits (0x7F) take the plain recount path, top-bit masks the packed one.
 INSTANTIATE_TEST_SUITE_P(Pictures, QuantiserLarge,
                          ::testing::Values(LargeCase{"Noise", 301, 127, 0}, LargeCase{"PhotoLike", 1023, 369, 1},
-                                           LargeCase{"Chart", 1023, 369, 2}),
+                                           LargeCase{"Chart", 1023, 369, 2},
+                                           LargeCase{"NoiseCoarseStart", 301, 127, 0, 0xF8, 0xFC, 0xFE},
+                                           LargeCase{"NoiseOddMasks", 211, 97, 0, 0xFF, 0xFF, 0x7F},
+                                           LargeCase{"PhotoOddMasks", 400, 150, 1, 0x3F, 0xFF, 0xFF}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
