@@ -257,7 +257,9 @@ private:
 // invalid name rather than a missing file, as the user typed a folder that is not there.
 std::string readWholeFile(const std::string& path)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a named pipe would wait for a writer; for a
+    // regular file the flag changes nothing.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         const int error = errno;
         if (error == ENOENT && !isFolder(parentFolder(path)))
@@ -269,11 +271,13 @@ std::string readWholeFile(const std::string& path)
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
         throw InOutError(inOutCode(errno));
-    if (S_ISDIR(status.st_mode))
+    // Only a regular file has an end: a device such as /dev/zero would be read until
+    // memory runs out. Folders, pipes and devices are refused like an unreadable file.
+    if (!S_ISREG(status.st_mode))
         throw InOutError(AccessDenied);
 
     std::string content;
-    if (S_ISREG(status.st_mode) && status.st_size > 0)
+    if (status.st_size > 0)
         content.reserve(static_cast<std::size_t>(status.st_size));
     std::array<char, 64 * 1024> buffer;
     for (;;) {
