@@ -137,7 +137,15 @@ void CodePageDecoder::decode(std::string_view bytes, int codePage, QString& text
         if (value >= 0x20 || value == '\t')
             cleaned.append(byte);
     }
-    text.append(target.converter.decode(cleaned));
+    // Some converters stand in for an undecodable byte with SUB (U+001A) rather than
+    // U+FFFD; no control byte is left to decode, so every control character out of the
+    // converter is such a stand-in.
+    QString decoded = target.converter.decode(cleaned);
+    for (QChar& character : decoded) {
+        if (character.unicode() < 0x20 && character != u'\t')
+            character = QChar(0xFFFD);
+    }
+    text.append(decoded);
 }
 
 } // namespace vizode::rtf

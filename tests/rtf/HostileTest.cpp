@@ -1,13 +1,17 @@
 // Analysis files that are not RTF at all: the reader must say so and leave the document
-// exactly as it was, so that the caller can fall back to plain text.
+// exactly as it was, so that the caller can fall back to plain text. And inputs that once
+// broke the reader: each gives its text, which survives the writer.
 
 #include "RtfReader.h"
+#include "RtfWriter.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vizode::rtf::test {
@@ -30,6 +34,36 @@ TEST(RtfNotRtf, IsRefusedAndTheDocumentKept)
         EXPECT_FALSE(RtfReader::looksLikeRtf(bytes));
         EXPECT_FALSE(RtfReader().read(bytes, &document));
         EXPECT_EQ(document.toPlainText(), QStringLiteral("kept"));
+    }
+}
+
+QString paragraphs(const QTextDocument& document)
+{
+    QStringList texts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        texts.append(block.text());
+    return texts.join(u'\n');
+}
+
+TEST(RtfFoundInputs, GiveTheirTextAndSurviveTheWriter)
+{
+    const std::vector<std::tuple<std::string, QByteArray, QString>> rows = {
+        // The Shift-JIS converter stood in for an undecodable byte with the control
+        // character SUB, which the writer then dropped.
+        {"undecodable byte in a Shift-JIS font",
+         QByteArray("{\\rtf{\\fonttbl{\\f1\\fcharset128}}\\f1\xff"), QString(QChar(0xFFFD))},
+        {"undecodable bytes among letters in a Shift-JIS font",
+         QByteArray("{\\rtf1{\\fonttbl{\\f1\\fcharset128 x;}}\\f1 a\xff\x80\xa0 b}"),
+         QString::fromUtf16(u"a\uFFFD\uFFFD\uFFFD b")},
+    };
+    for (const auto& [name, bytes, text] : rows) {
+        SCOPED_TRACE(name);
+        QTextDocument document;
+        ASSERT_TRUE(RtfReader().read(bytes, &document));
+        EXPECT_EQ(paragraphs(document), text);
+        QTextDocument again;
+        ASSERT_TRUE(RtfReader().read(RtfWriter().write(&document), &again));
+        EXPECT_EQ(paragraphs(again), text);
     }
 }
 
