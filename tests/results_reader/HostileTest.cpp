@@ -63,6 +63,15 @@ int outcomeOf(Reader&& reader, SummarySink& sink)
 }
 
 const std::string Head = "S\r\nF\r\nH\r\n";
+
+// before, then count zeros, then after: the long numbers of the tables.
+std::string withZeros(const char* before, std::size_t count, const char* after)
+{
+    std::string text(before);
+    text.append(count, '0');
+    text += after;
+    return text;
+}
 const std::string OneRecord = Head + "1\r\nT\r\n1 0 0\r\n";
 
 struct HostileContent {
@@ -93,12 +102,12 @@ std::vector<HostileContent> hostileContents()
          Head + "3\r\nA\r\n255 255 255\r\n", 0, 3, 3 * 255, 3 * 255},
         {"count 255 written as a 32-bit pattern", Head + "1\r\nT\r\n$FFFFFFFF 0 0\r\n", 0, 1, 255, 255},
         {"33-character signed number is cut after 32",
-         OneRecord + "+" + std::string(31, '0') + "5 7\r\n", 0, 1, 1, 0},
+         OneRecord + withZeros("+", 31, "5 7\r\n"), 0, 1, 1, 0},
         {"33-character hexadecimal number is cut after 32",
-         OneRecord + "$" + std::string(31, '0') + "9 7\r\n", 0, 1, 1, 0},
+         OneRecord + withZeros("$", 31, "9 7\r\n"), 0, 1, 1, 0},
         // The remainder of a cut hexadecimal number has no prefix of its own.
         {"33-character hexadecimal number cut before a letter",
-         OneRecord + "$" + std::string(30, '0') + "1F 7\r\n", 106, 1, 0, 0},
+         OneRecord + withZeros("$", 30, "1F 7\r\n"), 106, 1, 0, 0},
         {"32 zeros and a digit", OneRecord + digits32 + "9 1 1\r\n", 0, 1, 1, 0},
         {"ten thousand nonzero digits", OneRecord + std::string(10000, '1') + " 1 1\r\n", 106, 1, 0, 0},
         {"33 nines", OneRecord + std::string(33, '9') + " 1 1\r\n", 106, 1, 0, 0},
@@ -148,10 +157,10 @@ TEST(HostileNumbers, CutNumbersContinueAsTheNextNumber)
     // The record line holds the token and then "7": the cut remainder takes the place
     // of the second field.
     const std::vector<Row> rows = {
-        {"+" + std::string(31, '0') + "5", {0, 5, 7}},
-        {"$" + std::string(31, '0') + "9", {0, 9, 7}},
-        {"-" + std::string(31, '0') + "12", {0, 12, 7}},
-        {std::string(32, '0') + "9", {0, 9, 7}},
+        {withZeros("+", 31, "5"), {0, 5, 7}},
+        {withZeros("$", 31, "9"), {0, 9, 7}},
+        {withZeros("-", 31, "12"), {0, 12, 7}},
+        {withZeros("", 32, "9"), {0, 9, 7}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.token);
