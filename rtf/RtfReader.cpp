@@ -754,11 +754,12 @@ void ImportPass::appendUnit(char16_t unit)
         paragraphBreak({}, 0);
         return;
     }
-    // Control characters (other than the tab) are not text, and the two characters
-    // that mark frame boundaries inside a QTextDocument must never enter it as text.
+    // Control characters (other than the tab) are not text, and the characters that
+    // mark frame boundaries and embedded objects inside a QTextDocument must never
+    // enter it as text.
     if (unit < 0x20 && unit != '\t')
         return;
-    if (unit == 0xFDD0 || unit == 0xFDD1)
+    if (unit == 0xFDD0 || unit == 0xFDD1 || unit == 0xFFFC)
         unit = 0xFFFD;
     beginText();
     flushBytes();
@@ -813,7 +814,7 @@ void ImportPass::flushRun()
     // UTF-8 bytes may decode to the characters a QTextDocument keeps for itself.
     for (QChar& character : m_runText) {
         const char16_t unit = character.unicode();
-        if (unit == 0xFDD0 || unit == 0xFDD1)
+        if (unit == 0xFDD0 || unit == 0xFDD1 || unit == 0xFFFC)
             character = QChar(0xFFFD);
         else if (unit == 0x2029)
             character = QChar(0x2028);

@@ -55,6 +55,11 @@ TEST(RtfFoundInputs, GiveTheirTextAndSurviveTheWriter)
         {"undecodable bytes among letters in a Shift-JIS font",
          QByteArray("{\\rtf1{\\fonttbl{\\f1\\fcharset128 x;}}\\f1 a\xff\x80\xa0 b}"),
          QString::fromUtf16(u"a\uFFFD\uFFFD\uFFFD b")},
+        // \u-4 is U+FFFC, the mark a QTextDocument keeps for an embedded object; the
+        // writer leaves such marks out, so the reader must not let one in as text.
+        {"object mark as unicode", QByteArray("{\\rtf\\u-4"), QString(QChar(0xFFFD))},
+        {"object mark as UTF-8 among letters",
+         QByteArray("{\\rtf1\\ansicpg65001 a\xef\xbf\xbc" "b}"), QString::fromUtf16(u"a\uFFFDb")},
     };
     for (const auto& [name, bytes, text] : rows) {
         SCOPED_TRACE(name);
