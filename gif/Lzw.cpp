@@ -2,6 +2,7 @@
 
 #include "GifErrors.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -42,6 +43,35 @@ void TLzwCodeWriter::flushFullBlocks(MemoryStream& target)
     m_rawBytes = 0;
 }
 
+void TLzwCodeWriter::PutCodes(MemoryStream& target, const uint16_t* codes, std::size_t count)
+{
+    // The low 32 bits of the accumulator are stored after every code, but the store
+    // position moves on only once they are complete; the buffer is a whole number
+    // of words, so a store never passes its end.
+    uint64_t accumulator = m_accumulator;
+    uint32_t bits = static_cast<uint32_t>(m_accumulatorBits);
+    const uint32_t width = static_cast<uint32_t>(m_codeWidth);
+    uint8_t* next = m_raw + m_rawBytes;
+    uint8_t* const end = m_raw + RawCapacity;
+    for (std::size_t i = 0; i < count; ++i) {
+        accumulator |= static_cast<uint64_t>(codes[i]) << bits;
+        bits += width;
+        storeWordAt(next, static_cast<uint32_t>(accumulator));
+        const uint32_t complete = bits & 32;
+        next += complete >> 3;
+        accumulator >>= complete;
+        bits -= complete;
+        if (next == end) {
+            m_rawBytes = RawCapacity;
+            flushFullBlocks(target);
+            next = m_raw;
+        }
+    }
+    m_accumulator = accumulator;
+    m_accumulatorBits = static_cast<int>(bits);
+    m_rawBytes = static_cast<std::size_t>(next - m_raw);
+}
+
 void TLzwCodeWriter::FinishCodes(MemoryStream& target)
 {
     // The bits still in the accumulator, rounded up to whole bytes; the unused high
@@ -63,7 +93,8 @@ void TLzwCodeWriter::FinishCodes(MemoryStream& target)
 
 namespace {
 
-// The string dictionary of one fill-and-clear cycle.
+// The string dictionary of one fill-and-clear cycle, for rasters of few distinct
+// values (every 1- and 4-bit raster, and charts).
 //
 // The encoder reads the raster as runs of equal pixels, and the dictionary is laid
 // out for that. A string extended by the pixel it already ends with (S p -> S p p)
@@ -73,54 +104,32 @@ namespace {
 // grows at its end, and crossing k more pixels of the run is one index step: the
 // string in progress at position i becomes the member at position i + k, or the
 // chain's last member is written when the run is longer. The other strings (S q
-// with q not the last pixel of S) are found by (prefix code, pixel) in one of two
-// ways. A raster with few distinct pixel values (every 1- and 4-bit raster, and
-// charts) gets a direct child table: one row per code with a slot per distinct
-// value, so a lookup is a single load; a code's row is emptied when the code is
-// assigned, so a clear only has to empty the rows of the one-pixel codes. Other
-// rasters use an open-addressing hash.
+// with q not the last pixel of S) are found by (prefix code, pixel) in a direct
+// child table: one row per code with a slot per distinct value, so a lookup is a
+// single load; a code's row is emptied when the code is assigned, so a clear only
+// has to empty the rows of the one-pixel codes.
 //
 // Where a string is kept never changes what is found: the output depends only on
 // the dictionary's contents.
 class LzwStringTable {
 public:
-    // Direct child table for rasters whose values map to at most 2^symbolBits
-    // symbols through symbols.
+    // Rasters whose values map to at most 2^symbolBits symbols through symbols.
     LzwStringTable(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode)
         : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode)
     {
         m_children.assign(std::size_t{CodeCount} << symbolBits, 0);
         clearChains();
     }
-    // Hash for rasters of many distinct values.
-    explicit LzwStringTable(uint32_t clearCode) : m_clearCode(clearCode)
-    {
-        m_slots.assign(SlotCount, EmptySlot);
-        clearChains();
-    }
 
     // The code of prefix followed by pixel, where pixel is not the last pixel of
     // prefix's string, or 0 when the table lacks it (no string is ever given code 0).
-    template <bool Direct>
     uint32_t find(uint32_t prefix, uint8_t pixel) const
     {
-        if constexpr (Direct) {
-            return m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
-        } else {
-            const uint32_t key = (prefix << 8) | pixel;
-            for (uint32_t slot = hashOf(key);; slot = (slot + 1) & SlotMask) {
-                const uint32_t stored = m_slots[slot];
-                if (stored == EmptySlot)
-                    return 0;
-                if ((stored >> CodeBits) == key)
-                    return stored & CodeMask;
-            }
-        }
+        return m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
     }
 
     // Assigns code to prefix followed by pixel. extendsRun: pixel is the last pixel of
     // prefix's string, and prefix is then the last member of its chain.
-    template <bool Direct>
     void add(uint32_t prefix, uint8_t pixel, uint32_t code, bool extendsRun)
     {
         if (extendsRun) {
@@ -128,19 +137,10 @@ public:
                 startChain(prefix);
             appendToChain(m_chainOf[prefix], code);
         } else {
-            if constexpr (Direct) {
-                m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
-            } else {
-                const uint32_t key = (prefix << 8) | pixel;
-                uint32_t slot = hashOf(key);
-                while (m_slots[slot] != EmptySlot)
-                    slot = (slot + 1) & SlotMask;
-                m_slots[slot] = (key << CodeBits) | code;
-            }
+            m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
             m_chainOf[code] = NoChain;
         }
-        if constexpr (Direct)
-            std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
+        std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
     }
 
     // Position (1 = first) of code in its chain, the chain's length, and the member
@@ -162,29 +162,16 @@ public:
 
     void clear()
     {
-        if (!m_children.empty())
-            std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
-        else
-            std::fill(m_slots.begin(), m_slots.end(), EmptySlot);
+        std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
         clearChains();
     }
 
 private:
     static constexpr uint32_t CodeCount = 4096;
-    // 8192 slots for at most 4094 - 6 entries: never more than half full, so a probe
-    // ends quickly at an empty slot or the match. A slot holds key << 12 | code; no
-    // stored value is 0, because no string is ever given code 0.
-    static constexpr uint32_t SlotCount = 8192;
-    static constexpr uint32_t SlotMask = SlotCount - 1;
-    static constexpr uint32_t EmptySlot = 0;
-    static constexpr int CodeBits = 12;
-    static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
     // Chains double their room when full, so each takes less than 4 slots per member
     // and the members of one cycle (every code at most once) fit in 4 x 4096 slots.
     static constexpr std::size_t PoolSize = 4 * CodeCount;
     static constexpr uint16_t NoChain = 0xFFFF;
-
-    static uint32_t hashOf(uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
 
     void clearChains()
     {
@@ -238,7 +225,6 @@ private:
     int m_symbolBits = 0;
     uint32_t m_clearCode;
     std::vector<uint16_t> m_children;
-    std::vector<uint32_t> m_slots;
 
     std::vector<uint16_t> m_pool;
     uint32_t m_poolUsed = 0;
@@ -324,7 +310,6 @@ public:
 
 // The dictionary walk (greedy longest match) over the pixel sequence, fed one row
 // at a time and taken one run of equal pixels at a step.
-template <bool Direct>
 class LzwRasterEncoder final : public RasterEncoder {
 public:
     LzwRasterEncoder(MemoryStream& target, const LzwCodeConstants& constants, LzwStringTable table)
@@ -362,7 +347,7 @@ public:
             if (!hasPending) {
                 pendingCode = pixel;
                 hasPending = true;
-            } else if (const uint32_t code = m_table.template find<Direct>(pendingCode, pixel)) {
+            } else if (const uint32_t code = m_table.find(pendingCode, pixel)) {
                 pendingCode = code;
             } else {
                 m_pendingCode = pendingCode;
@@ -412,7 +397,7 @@ private:
     void writeAndAssign(uint8_t pixel, bool extendsRun)
     {
         m_writer.PutCode(m_target, m_pendingCode);
-        m_table.template add<Direct>(m_pendingCode, pixel, ++m_lastCode, extendsRun);
+        m_table.add(m_pendingCode, pixel, ++m_lastCode, extendsRun);
         if (m_lastCode >= m_growthThreshold) {
             // A decoder adds its entries one code later than we do, so it widens
             // its reads exactly when the code after this one arrives.
@@ -465,6 +450,213 @@ private:
     bool m_hasPending = false;
     uint32_t m_pendingCode = 0;
     uint8_t m_previousPixel = 0; // the last pixel fed, which ends the string in progress
+};
+
+// The dictionary walk for 8-bit rasters of many distinct values (photographs, noisy
+// pictures), where runs are short and the run chains above do not pay. Every pixel is
+// one lookup in a small open-addressing hash, and the step is written without a
+// branch on whether the lookup found the string: such a branch goes either way at
+// random in a noisy picture, and its mispredictions used to cost more than the
+// lookups themselves.
+//
+// The walk carries the string in progress as a tag: 0 for a one-pixel string (its
+// pixel is the previous pixel), otherwise its code scrambled by a bijection of the
+// 12-bit codes that never gives 0 to an assignable code. A slot holds the string
+// key (scrambled prefix code, pixel) over the scrambled code of the string, so the
+// tag of the longer string is the low 12 bits of the slot, and an empty slot (0)
+// leaves exactly the tag 0 of the one-pixel string that a miss starts: the next
+// lookup address follows from the loaded slot by one AND and one XOR. The slot of a
+// key mixes the tag with random spreads of the pixel and of the string's last pixel
+// (fixed by the string, so the same key always starts its probe at the same slot).
+//
+// Only the dictionary's contents decide what is written, never where an entry sits,
+// so the codes are exactly those of the plain walk.
+class LzwHashEncoder final : public RasterEncoder {
+public:
+    LzwHashEncoder(MemoryStream& target, const LzwCodeConstants& constants)
+        : m_target(target), m_constants(constants), m_writer(constants.initialWidth), m_slots(SlotCount, 0)
+    {
+        // A fixed pseudo-random sequence: the spreads only place entries.
+        uint32_t state = 0x2545F491u;
+        auto nextSpread = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) & SlotMask;
+        };
+        for (uint32_t value = 0; value < 256; ++value) {
+            m_pixelSpread[value] = nextSpread();
+            m_lastPixelSpread[value] = nextSpread();
+            m_scrambledPixel[value] = scramble(value);
+        }
+        startCycle();
+    }
+
+    void putClearCode() override { m_writer.PutCode(m_target, m_constants.clearCode); }
+
+    void encodeRow(const uint8_t* row, std::size_t width) override
+    {
+        const uint8_t* pixel = row;
+        const uint8_t* const rowEnd = row + width;
+        if (!m_hasPending) {
+            if (pixel == rowEnd)
+                return;
+            startString(*pixel++);
+        }
+        while (pixel != rowEnd) {
+            const std::size_t left = static_cast<std::size_t>(rowEnd - pixel);
+            pixel = walk(pixel, left > ChunkPixels ? pixel + ChunkPixels : rowEnd);
+            m_writer.PutCodes(m_target, m_codes.data(), m_codeCount);
+            m_codeCount = 0;
+            if (m_lastCode >= m_limit && assigned()) {
+                // Table full: no string is in progress any more, the next pixel
+                // starts one.
+                if (pixel == rowEnd) {
+                    m_hasPending = false;
+                    return;
+                }
+                startString(*pixel++);
+            }
+        }
+    }
+
+    void finish() override
+    {
+        if (m_hasPending) {
+            const uint32_t identity = m_tag != 0 ? m_tag : m_scrambledPixel[m_previous];
+            m_writer.PutCode(m_target, unscramble(identity));
+            // As in the run walk: the end code is as wide as a decoder reads it after
+            // adding its entry for this last code.
+            if (m_lastCode + 1 >= m_growthThreshold && m_writer.codeWidth() < 12)
+                m_writer.setCodeWidth(m_writer.codeWidth() + 1);
+        }
+        m_writer.PutCode(m_target, m_constants.endCode);
+        m_writer.FinishCodes(m_target);
+    }
+
+private:
+    // The walk over pixel..stop, one lookup per pixel, collecting the codes written in
+    // m_codes. Stops early right after an assignment that reaches the growth threshold
+    // or fills the table, so that the codes so far are packed at the width they were
+    // written with. Returns the first pixel not walked.
+    const uint8_t* walk(const uint8_t* pixel, const uint8_t* stop)
+    {
+        uint32_t* const slots = m_slots.data();
+        uint16_t* written = m_codes.data();
+        uint32_t tag = m_tag;
+        uint32_t previous = m_previous;
+        uint32_t lastCode = m_lastCode;
+        const uint32_t limit = m_limit;
+        while (pixel != stop) {
+            const uint32_t value = *pixel++;
+            // The string's identity: its scrambled code, which for a one-pixel
+            // string is that of its pixel.
+            const uint32_t identity = tag | (m_scrambledPixel[previous] & (0u - static_cast<uint32_t>(tag == 0)));
+            const uint32_t key = (identity << 8) | value;
+            uint32_t slot = tag ^ m_pixelSpread[value] ^ m_lastPixelSpread[previous];
+            uint32_t stored = slots[slot];
+            // Another key in the slot: go on probing (rare, the table stays at most
+            // a quarter full). The probe ends on the key's entry or an empty slot.
+            if (((stored >> CodeBits) ^ key) & (0u - static_cast<uint32_t>(stored != 0))) [[unlikely]] {
+                do {
+                    slot = (slot + 1) & SlotMask;
+                    stored = slots[slot];
+                } while (stored != 0 && (stored >> CodeBits) != key);
+            }
+            // All ones when the string followed by this pixel is new: then the
+            // string's code is written, the longer string gets the next code, and the
+            // pixel starts the next string (tag 0). When it is known, the slot is
+            // stored back unchanged and the code stored is not counted.
+            const uint32_t missMask = 0u - static_cast<uint32_t>(stored == 0);
+            slots[slot] = stored | (((key << CodeBits) | scramble(lastCode + 1)) & missMask);
+            lastCode -= missMask;
+            *written = static_cast<uint16_t>(unscramble(identity));
+            written += missMask & 1;
+            tag = stored & CodeMask;
+            previous = value;
+            if (lastCode >= limit) [[unlikely]]
+                break;
+        }
+        m_tag = tag;
+        m_previous = previous;
+        m_lastCode = lastCode;
+        m_codeCount = static_cast<std::size_t>(written - m_codes.data());
+        return pixel;
+    }
+
+    void startString(uint8_t pixel)
+    {
+        m_tag = 0;
+        m_previous = pixel;
+        m_hasPending = true;
+    }
+
+    // 16384 slots of 4 bytes for at most 4094 - 257 entries: at most a quarter full,
+    // and small enough to stay in the first two cache levels.
+    static constexpr uint32_t SlotCount = 16384;
+    static constexpr uint32_t SlotMask = SlotCount - 1;
+    static constexpr int CodeBits = 12;
+    static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
+    // code -> (code + 1) * Multiplier mod 4096 is a bijection (the multiplier is odd);
+    // only code 4095, never assigned, goes to 0.
+    static constexpr uint32_t Multiplier = 0x9E5;
+    static constexpr uint32_t InverseMultiplier = [] {
+        uint32_t inverse = 1;
+        for (int i = 0; i < 11; ++i) // Newton steps: each doubles the correct low bits
+            inverse *= 2 - Multiplier * inverse;
+        return inverse & CodeMask;
+    }();
+    static_assert(((Multiplier * InverseMultiplier) & CodeMask) == 1);
+
+    // Pixels walked before the codes collected are packed: each writes at most one.
+    static constexpr std::size_t ChunkPixels = 4096;
+
+    static uint32_t scramble(uint32_t code) { return ((code + 1) * Multiplier) & CodeMask; }
+    static uint32_t unscramble(uint32_t tag) { return (tag * InverseMultiplier - 1) & CodeMask; }
+
+    void startCycle()
+    {
+        m_lastCode = m_constants.endCode;
+        m_growthThreshold = 1u << m_constants.initialWidth;
+        m_limit = m_growthThreshold;
+        m_writer.setCodeWidth(m_constants.initialWidth);
+    }
+
+    // The code just assigned has reached the growth threshold or the last
+    // assignable code. Returns true when the table was full and is cleared.
+    bool assigned()
+    {
+        if (m_lastCode >= m_growthThreshold) {
+            // A decoder adds its entries one code later than we do, so it widens
+            // its reads exactly when the code after this one arrives.
+            m_growthThreshold <<= 1;
+            m_limit = std::min(m_growthThreshold, LzwLastAssignableCode);
+            m_writer.setCodeWidth(m_writer.codeWidth() + 1);
+            return false;
+        }
+        // Table full: finish the pixel just read as its own code, then the clear
+        // code, both still 12 bits wide, and start a new cycle.
+        m_writer.PutCode(m_target, m_previous);
+        m_writer.PutCode(m_target, m_constants.clearCode);
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+        startCycle();
+        return true;
+    }
+
+    MemoryStream& m_target;
+    const LzwCodeConstants m_constants;
+    TLzwCodeWriter m_writer;
+    std::vector<uint32_t> m_slots;
+    std::vector<uint16_t> m_codes = std::vector<uint16_t>(ChunkPixels);
+    std::size_t m_codeCount = 0;
+    std::array<uint32_t, 256> m_pixelSpread{};
+    std::array<uint32_t, 256> m_lastPixelSpread{};
+    std::array<uint32_t, 256> m_scrambledPixel{};
+
+    uint32_t m_lastCode = 0;
+    uint32_t m_growthThreshold = 0;
+    uint32_t m_limit = 0; // the smaller of the growth threshold and the last assignable code
+    bool m_hasPending = false;
+    uint32_t m_tag = 0;
+    uint32_t m_previous = 0;
 };
 
 // Unpacks one stored row of 1 or 4 bits per pixel into one byte per pixel. Bits
@@ -522,7 +714,8 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     const bool targetWasEmpty = target.size() == 0;
 
     // Unpacked 1- and 4-bit values are their own symbols; an 8-bit raster gets the
-    // direct table only when it uses few distinct values.
+    // direct table and run walk only when it uses few distinct values, the hash walk
+    // otherwise.
     std::array<uint8_t, 256> symbols{};
     int symbolCount = 0;
     bool direct = true;
@@ -536,11 +729,10 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     std::unique_ptr<RasterEncoder> encoder;
     if (direct) {
         const int symbolBits = symbolCount <= 1 ? 0 : std::bit_width(static_cast<unsigned>(symbolCount - 1));
-        encoder = std::make_unique<LzwRasterEncoder<true>>(
-            target, constants, LzwStringTable(symbols, symbolBits, constants.clearCode));
+        encoder = std::make_unique<LzwRasterEncoder>(target, constants,
+                                                     LzwStringTable(symbols, symbolBits, constants.clearCode));
     } else {
-        encoder = std::make_unique<LzwRasterEncoder<false>>(target, constants,
-                                                            LzwStringTable(constants.clearCode));
+        encoder = std::make_unique<LzwHashEncoder>(target, constants);
     }
     std::vector<uint8_t> unpacked(bitCount == 8 ? 0 : width);
 

@@ -60,20 +60,31 @@ public:
     // pending at all) and then the block terminator.
     void FinishCodes(MemoryStream& target);
 
+    // Appends count codes of codeWidth() bits, exactly as count PutCode calls would,
+    // with a store per code instead of a branch on whether a word is complete.
+    void PutCodes(MemoryStream& target, const uint16_t* codes, std::size_t count);
+
 private:
     static constexpr std::size_t SubBlockBytes = 255;
     // Sixteen sub-blocks are packed before they go to the target together; a
     // multiple of 4 bytes, so whole 32-bit words always fit.
     static constexpr std::size_t RawCapacity = SubBlockBytes * 16;
 
-    void storeWord(uint32_t word)
+    // The low 32 bits of the accumulator as the next four bytes, least significant
+    // byte first.
+    static void storeWordAt(uint8_t* at, uint32_t word)
     {
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(m_raw + m_rawBytes, &word, 4);
+            std::memcpy(at, &word, 4);
         } else {
             for (int i = 0; i < 4; ++i)
-                m_raw[m_rawBytes + i] = static_cast<uint8_t>(word >> (8 * i));
+                at[i] = static_cast<uint8_t>(word >> (8 * i));
         }
+    }
+
+    void storeWord(uint32_t word)
+    {
+        storeWordAt(m_raw + m_rawBytes, word);
         m_rawBytes += 4;
     }
     void flushFullBlocks(MemoryStream& target);

@@ -486,6 +486,33 @@ TEST_P(LzwTableFullOnLastPixel, EndsWithPixelClearAndEnd)
 
 INSTANTIATE_TEST_SUITE_P(BitCounts, LzwTableFullOnLastPixel, ::testing::Values(1, 4, 8));
 
+// The table fills on the last pixel of a row that is not the last one: the next row
+// must start a fresh string, in the run walk (1, 4 bits and few values) and in the
+// hash walk (8 bits, many values) alike. The fill also lands in the middle of later
+// rows, and a chunk of the hash walk ends there as well (rows of 5000 pixels).
+TEST_P(LzwTableFullOnLastPixel, FillAtTheEndOfAnInnerRowStartsTheNextRowAfresh)
+{
+    const int bits = GetParam();
+    std::mt19937 random(300 + bits);
+    const std::vector<uint8_t> long_ = randomPixels(bits, 200000, random);
+    ReferenceTrace trace;
+    referenceEncode(makeRaster(bits, 200000, 1, long_, 1), &trace);
+    ASSERT_GE(trace.pixelOfFirstFullTable, 0);
+
+    for (int width : {static_cast<int>(trace.pixelOfFirstFullTable + 1), 5000}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const int height = width == 5000 ? 7 : 3;
+        std::vector<uint8_t> pixels(long_.begin(), long_.begin() + width);
+        const std::vector<uint8_t> rest = randomPixels(bits, static_cast<std::size_t>(width) * (height - 1), random);
+        pixels.insert(pixels.end(), rest.begin(), rest.end());
+        const Raster raster = makeRaster(bits, width, height, pixels, 3);
+        expectEncodesExactly(raster);
+        const StrictDecode strict = strictDecode(encode(raster));
+        ASSERT_TRUE(strict.ok) << strict.error;
+        EXPECT_EQ(strict.pixels, raster.pixels);
+    }
+}
+
 // When the decoder's entry for the last string code is the one that widens its
 // reads, the end code must come one bit wider; otherwise a decoder that reads up to
 // the end code reads a wrong code or runs out of data.
