@@ -272,48 +272,89 @@ private:
 // Packed tables are used from this many kept bits down (a bit set of 32 KiB).
 constexpr int MaxPackedBits = 18;
 
+std::size_t countOf(const std::vector<uint64_t>& set)
+{
+    std::size_t count = 0;
+    for (uint64_t word : set)
+        count += static_cast<std::size_t>(std::popcount(word));
+    return count;
+}
+
+// Merges every colour of the set whose packed bit `bit` is 1 into the colour with
+// that bit 0: the set of colours present once that bit is dropped, in the same
+// numbering (dropped bits stay 0).
+void dropPackedBit(std::vector<uint64_t>& set, int bit)
+{
+    if (bit < 6) {
+        // Both colours of a pair lie in one word, 2^bit positions apart.
+        static constexpr uint64_t LowHalves[6] = {0x5555555555555555ull, 0x3333333333333333ull,
+                                                  0x0F0F0F0F0F0F0F0Full, 0x00FF00FF00FF00FFull,
+                                                  0x0000FFFF0000FFFFull, 0x00000000FFFFFFFFull};
+        const int distance = 1 << bit;
+        for (uint64_t& word : set)
+            word = (word | (word >> distance)) & LowHalves[bit];
+    } else {
+        // The pair lies in two words, 2^(bit - 6) words apart.
+        const std::size_t distance = std::size_t{1} << (bit - 6);
+        for (std::size_t word = 0; word < set.size(); ++word)
+            if ((word & distance) == 0 && word + distance < set.size()) {
+                set[word] |= set[word + distance];
+                set[word + distance] = 0;
+            }
+    }
+}
+
 // For a picture with more colours than the histogram holds under its start masks:
 // finds the first masks of the dropping sequence under which it holds them all,
 // without counting the picture again for every step. The colours present are
-// recorded once under the first masks of at most MaxPackedBits kept bits; the
-// distinct colours under every later mask follow from that set, and every earlier
-// mask keeps more bits, so it cannot have fewer colours. Returns false when that
-// first recorded level already fits, so the steps before it must be counted.
+// recorded once, as a bit set, under the first masks of at most MaxPackedBits kept
+// bits; every later mask keeps a subset of those bits, so its colours follow from
+// the set by merging the colours that differ only in the bit dropped, and every
+// earlier mask keeps more bits, so it cannot have fewer colours. Returns false when
+// that first recorded level already fits, so the steps before it must be counted.
 bool findFittingMasks(const BitmapInfoHeader& header, const uint8_t* rows24, Masks start, Masks& fitting)
 {
     Masks level = coarser(start);
     for (int step = 0; PackedColour(level).bits() > MaxPackedBits && step < 24; ++step)
         level = coarser(level);
+    const Masks recordedLevel = level;
     const PackedColour recorded(level);
-    std::vector<uint64_t> present((std::size_t{1} << recorded.bits()) / 64 + 1, 0);
+    // One byte per colour while the pixels are read: a plain store per pixel,
+    // where setting a bit would read back the word the previous pixel (mostly of a
+    // neighbouring colour) has just written. Then eight bytes at a time become
+    // eight bits of the set: multiplying bytes of 0 or 1 by 0x0102040810204080
+    // gathers byte i's bit into bit 56 + i, with no two products overlapping.
+    const std::size_t colours = std::size_t{1} << recorded.bits();
+    std::vector<uint8_t> seen(colours + 64, 0);
     forEachPixel(header, rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
-        const uint32_t packed = recorded.packPixel(pixel);
-        present[packed >> 6] |= uint64_t{1} << (packed & 63);
+        seen[recorded.packPixel(pixel)] = 1;
     });
-    auto countOf = [](const std::vector<uint64_t>& set) {
-        std::size_t count = 0;
-        for (uint64_t word : set)
-            count += static_cast<std::size_t>(std::popcount(word));
-        return count;
-    };
+    std::vector<uint64_t> present(colours / 64 + 1, 0);
+    for (std::size_t word = 0; word < present.size(); ++word)
+        for (std::size_t group = 0; group < 8; ++group) {
+            uint64_t bytes = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                bytes |= uint64_t{seen[word * 64 + group * 8 + i]} << (8 * i);
+            present[word] |= ((bytes * 0x0102040810204080ull) >> 56) << (8 * group);
+        }
     if (countOf(present) <= HistogramCapacity)
         return false;
 
-    // Each further step maps the set of colours present onto one bit fewer.
-    PackedColour from = recorded;
-    std::vector<uint64_t> next;
+    // Each further step drops the lowest kept bit of one channel. In the recorded
+    // numbering blue takes the lowest bits, then green, then red.
+    auto keptBits = [](uint8_t mask) { return std::popcount(static_cast<unsigned>(mask)); };
+    const int blueStart = 0;
+    const int greenStart = keptBits(recordedLevel.blue);
+    const int redStart = greenStart + keptBits(recordedLevel.green);
     for (int step = 0; countOf(present) > HistogramCapacity && step < 24; ++step) {
-        level = coarser(level);
-        const PackedColour to(level);
-        next.assign((std::size_t{1} << to.bits()) / 64 + 1, 0);
-        for (std::size_t word = 0; word < present.size(); ++word)
-            for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
-                const uint32_t colour = from.unpack(static_cast<uint32_t>(word * 64 + std::countr_zero(bits)));
-                const uint32_t packed = to.pack(colour);
-                next[packed >> 6] |= uint64_t{1} << (packed & 63);
-            }
-        present.swap(next);
-        from = to;
+        const Masks next = coarser(level);
+        if (next.blue != level.blue)
+            dropPackedBit(present, blueStart + keptBits(recordedLevel.blue) - keptBits(level.blue));
+        else if (next.green != level.green)
+            dropPackedBit(present, greenStart + keptBits(recordedLevel.green) - keptBits(level.green));
+        else
+            dropPackedBit(present, redStart + keptBits(recordedLevel.red) - keptBits(level.red));
+        level = next;
     }
     fitting = level;
     return true;
