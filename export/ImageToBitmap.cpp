@@ -1,6 +1,9 @@
 #include "ImageToBitmap.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vizode::exporting {
@@ -58,11 +61,20 @@ gif::TBitmap bitmapFromImage(const QImage& image)
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* source = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         uint8_t* target = bitmap.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x) {
-            target[4 * x] = uint8_t(qBlue(source[x]));
-            target[4 * x + 1] = uint8_t(qGreen(source[x]));
-            target[4 * x + 2] = uint8_t(qRed(source[x]));
-            target[4 * x + 3] = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // A QRgb (0xAARRGGBB) lies in memory as blue, green, red, alpha: the
+            // bitmap's byte order already, so each pixel is one masked word.
+            for (int x = 0; x < rgb.width(); ++x) {
+                const uint32_t pixel = source[x] & 0x00FFFFFFu;
+                std::memcpy(target + 4 * std::size_t(x), &pixel, 4);
+            }
+        } else {
+            for (int x = 0; x < rgb.width(); ++x) {
+                target[4 * x] = uint8_t(qBlue(source[x]));
+                target[4 * x + 1] = uint8_t(qGreen(source[x]));
+                target[4 * x + 2] = uint8_t(qRed(source[x]));
+                target[4 * x + 3] = 0;
+            }
         }
     }
     return bitmap;

@@ -3,6 +3,7 @@
 #include "LittleEndian.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -257,13 +258,21 @@ void TBitmap::readRows24(uint8_t* target) const
         case PixelFormat::Rgb24:
             std::copy(source, source + 3 * std::size_t(width), out);
             break;
-        case PixelFormat::Rgb32:
-            for (int x = 0; x < width; ++x) {
+        case PixelFormat::Rgb32: {
+            // Four bytes copied per pixel, the fourth landing where the next pixel
+            // goes and overwritten by it: one load and one store per pixel instead
+            // of three each. The last pixel is copied byte by byte, so nothing is
+            // written past the row's pixels.
+            int x = 0;
+            for (; x + 1 < width; ++x)
+                std::memcpy(out + 3 * std::size_t(x), source + 4 * std::size_t(x), 4);
+            for (; x < width; ++x) {
                 out[3 * x] = source[4 * x];
                 out[3 * x + 1] = source[4 * x + 1];
                 out[3 * x + 2] = source[4 * x + 2];
             }
             break;
+        }
         default: {
             const std::vector<TColor> colours = fullPalette();
             for (int x = 0; x < width; ++x) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace vizode::gif {
 
@@ -348,13 +349,22 @@ std::unique_ptr<MemoryStream> ConvertToIndexedDib(const TBitmap& bitmap, int tar
     const std::size_t rows24Size = RowStride(width, 24) * std::size_t(height);
     const std::size_t rows8Size = RowStride(width, 8) * std::size_t(height);
 
-    // 2. The 24-bit work image, laid out as a BMP file and zero-filled, so that anything
-    //    the read leaves out comes out black.
-    std::vector<uint8_t> work(FileHeaderSize + InfoHeaderSize + rows24Size, 0);
+    // 2. The 24-bit work image, laid out as a BMP file. The read fills every pixel
+    //    byte of every row, so only the headers and the fill bytes at the row ends
+    //    are cleared instead of the whole block (the fill bytes may end up in the
+    //    result's row padding, which is then always 0 rather than whatever the
+    //    memory held).
+    const std::size_t workSize = FileHeaderSize + InfoHeaderSize + rows24Size;
+    std::unique_ptr<uint8_t[]> work(new uint8_t[workSize]);
+    std::memset(work.get(), 0, FileHeaderSize + InfoHeaderSize);
     const BitmapInfoHeader workHeader = infoHeaderFor(width, height, 24);
-    putFileHeader(work.data(), work.size(), FileHeaderSize + InfoHeaderSize);
-    putInfoHeader(work.data() + FileHeaderSize, workHeader);
-    uint8_t* rows = work.data() + FileHeaderSize + InfoHeaderSize;
+    putFileHeader(work.get(), workSize, FileHeaderSize + InfoHeaderSize);
+    putInfoHeader(work.get() + FileHeaderSize, workHeader);
+    uint8_t* rows = work.get() + FileHeaderSize + InfoHeaderSize;
+    const std::size_t stride24 = RowStride(width, 24);
+    const std::size_t pixelBytes = 3 * std::size_t(width);
+    for (int y = 0; y < height; ++y)
+        std::memset(rows + std::size_t(y) * stride24 + pixelBytes, 0, stride24 - pixelBytes);
     bitmap.readRows24(rows);
 
     // 3. Headers and colour table of the result.
