@@ -456,7 +456,7 @@ private:
 // pictures), where runs are short and the run chains above do not pay. Every pixel is
 // one lookup in a small open-addressing hash, and the step is written without a
 // branch on whether the lookup found the string: such a branch goes either way at
-// random in a noisy picture, and its mispredictions used to cost more than the
+// random in a noisy picture, and its mispredictions would cost more than the
 // lookups themselves.
 //
 // The walk carries the string in progress as a tag: 0 for a one-pixel string (its
@@ -465,7 +465,8 @@ private:
 // key (scrambled prefix code, pixel) over the scrambled code of the string, so the
 // tag of the longer string is the low 12 bits of the slot, and an empty slot (0)
 // leaves exactly the tag 0 of the one-pixel string that a miss starts: the next
-// lookup address follows from the loaded slot by one AND and one XOR. The slot of a
+// lookup address follows from the loaded slot by one AND and an XOR with values
+// known in advance. The slot of a
 // key mixes the tag with random spreads of the pixel and of the string's last pixel
 // (fixed by the string, so the same key always starts its probe at the same slot).
 //
