@@ -193,14 +193,17 @@ TEST_F(HostilePictureTest, BrokenPicturesAreRefused)
     }
 }
 
-TEST_F(HostilePictureTest, UnreadableInputsAreRefused)
+TEST_F(HostilePictureTest, FoldersDevicesAndMissingFilesAreRefused)
 {
     ASSERT_TRUE(QDir(m_folder.path()).mkdir("folder.png"));
     expectRefused(path("folder.png"));
     expectRefused(path("missing.png"));
     expectRefused("/dev/null");
     expectRefused("/dev/zero");
+}
 
+TEST_F(HostilePictureTest, APictureWithoutReadPermissionIsRefused)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
     QImage picture(4, 4, QImage::Format_RGB32);
