@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <string>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -183,7 +184,10 @@ TEST_P(MovedWindowTest, Charts12PictureStillShowsTheCharts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, MovedWindowTest,
-                         ::testing::Values(QPoint(0, 0), QPoint(137, 211), QPoint(250, 5)));
+                         ::testing::Values(QPoint(0, 0), QPoint(137, 211), QPoint(250, 5)),
+                         [](const ::testing::TestParamInfo<QPoint>& info) {
+                             return "At" + std::to_string(info.param.x()) + "x" + std::to_string(info.param.y());
+                         });
 
 TEST_F(ExportWindowTest, WindowLyingOverTheChartsIsInThePicture)
 {
