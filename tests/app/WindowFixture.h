@@ -4,6 +4,7 @@
 
 #include "About.h"
 #include "KLan.h"
+#include "ScriptedDialogs.h"
 
 #include <QFile>
 #include <QMenu>
@@ -20,42 +21,7 @@
 
 namespace vizode::app::testing {
 
-class ScriptedDialogs : public analysis::Dialogs {
-public:
-    std::optional<QString> openFile(QWidget*, const analysis::FileDialogSettings& settings) override
-    {
-        openCalls.push_back(settings);
-        return next(openAnswers);
-    }
-    std::optional<QString> saveFile(QWidget*, const analysis::FileDialogSettings& settings) override
-    {
-        saveCalls.push_back(settings);
-        return next(saveAnswers);
-    }
-    std::optional<analysis::FontChoice> chooseFont(QWidget*, const analysis::FontChoice&) override
-    {
-        return std::nullopt;
-    }
-    bool confirmReplace(QWidget*, const QString&) override { return true; }
-
-    // Answers in order; a null text, or an exhausted script, cancels.
-    std::deque<QString> openAnswers;
-    std::deque<QString> saveAnswers;
-    std::vector<analysis::FileDialogSettings> openCalls;
-    std::vector<analysis::FileDialogSettings> saveCalls;
-
-private:
-    static std::optional<QString> next(std::deque<QString>& answers)
-    {
-        if (answers.empty())
-            return std::nullopt;
-        const QString answer = answers.front();
-        answers.pop_front();
-        if (answer.isNull())
-            return std::nullopt;
-        return answer;
-    }
-};
+using vizode::testing::ScriptedDialogs;
 
 // One response line per entry: time, picked number, error flag.
 struct Response {

@@ -9,6 +9,7 @@
 #include "GiflibDecode.h"
 #include "KLan.h"
 #include "ScreenCapture.h"
+#include "ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,48 +34,7 @@ namespace vizode::exporting::testing {
 // Empty when a display is there; otherwise why the tests cannot run.
 QString missingDisplayReason();
 
-class ScriptedDialogs : public analysis::Dialogs {
-public:
-    std::optional<QString> openFile(QWidget*, const analysis::FileDialogSettings& settings) override
-    {
-        openCalls.push_back(settings);
-        return next(openAnswers);
-    }
-    std::optional<QString> saveFile(QWidget*, const analysis::FileDialogSettings& settings) override
-    {
-        saveCalls.push_back(settings);
-        return next(saveAnswers);
-    }
-    std::optional<analysis::FontChoice> chooseFont(QWidget*, const analysis::FontChoice&) override
-    {
-        return std::nullopt;
-    }
-    bool confirmReplace(QWidget*, const QString& fileName) override
-    {
-        replaceQuestions << fileName;
-        return replaceAnswer;
-    }
-
-    // Answers in order; a null text, or an exhausted script, cancels.
-    std::deque<QString> openAnswers;
-    std::deque<QString> saveAnswers;
-    bool replaceAnswer = true;
-    std::vector<analysis::FileDialogSettings> openCalls;
-    std::vector<analysis::FileDialogSettings> saveCalls;
-    QStringList replaceQuestions;
-
-private:
-    static std::optional<QString> next(std::deque<QString>& answers)
-    {
-        if (answers.empty())
-            return std::nullopt;
-        const QString answer = answers.front();
-        answers.pop_front();
-        if (answer.isNull())
-            return std::nullopt;
-        return answer;
-    }
-};
+using vizode::testing::ScriptedDialogs;
 
 inline QString samplePath(const char* name)
 {
