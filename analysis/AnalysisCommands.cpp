@@ -47,8 +47,8 @@ std::vector<FormatRange> formatRanges(const QTextDocument* document, int start, 
 
 } // namespace
 
-AnalysisCommands::AnalysisCommands(AnalysisEdit* area, Dialogs& dialogs,
-                                   FileDialogSettings& saveDialog, QWidget* dialogParent)
+AnalysisCommands::AnalysisCommands(AnalysisEdit* area, dialogs::Dialogs& dialogs,
+                                   dialogs::FileDialogSettings& saveDialog, QWidget* dialogParent)
     : m_area(area)
     , m_dialogs(dialogs)
     , m_saveDialog(saveDialog)
@@ -69,7 +69,7 @@ void AnalysisCommands::clearAtStartUp()
 
 void AnalysisCommands::loadCompanion(const QString& resultsFileName)
 {
-    const QString analysisFile = changeFileExt(resultsFileName, QStringLiteral(".rtf"));
+    const QString analysisFile = dialogs::changeFileExt(resultsFileName, QStringLiteral(".rtf"));
     // Only a regular file is a companion: a folder of that name is none, and reading a
     // pipe or a device could wait for ever.
     if (!QFileInfo(analysisFile).isFile()) {
@@ -113,7 +113,7 @@ void AnalysisCommands::miSelectAllClick()
     m_area->selectAll();
 }
 
-FontChoice AnalysisCommands::selectionFont() const
+dialogs::FontChoice AnalysisCommands::selectionFont() const
 {
     // The attributes of the first selected character stand for the whole selection.
     QTextCursor probe(m_area->document());
@@ -121,7 +121,7 @@ FontChoice AnalysisCommands::selectionFont() const
     const QTextCharFormat format = probe.charFormat();
     // A fragment names only what it sets itself; the rest comes from the area's default
     // font and the window-text colour.
-    FontChoice choice;
+    dialogs::FontChoice choice;
     choice.font = format.font().resolve(m_area->document()->defaultFont());
     const QBrush foreground = format.foreground();
     choice.colour = format.hasProperty(QTextFormat::ForegroundBrush) && foreground.style() != Qt::NoBrush
@@ -130,7 +130,7 @@ FontChoice AnalysisCommands::selectionFont() const
     return choice;
 }
 
-void AnalysisCommands::applySelectionFont(const FontChoice& choice)
+void AnalysisCommands::applySelectionFont(const dialogs::FontChoice& choice)
 {
     const QFont& font = choice.font;
     QTextCharFormat applied;
@@ -195,7 +195,7 @@ void AnalysisCommands::miRightClick()
 
 QString AnalysisCommands::proposedAnalysisName(const QString& exeDir, const QString& fileStem)
 {
-    return proposedResultsName(exeDir, fileStem, QStringLiteral(" Vizode.rtf"));
+    return dialogs::proposedResultsName(exeDir, fileStem, QStringLiteral(" Vizode.rtf"));
 }
 
 void AnalysisCommands::mmSaveAnalysisClick(const QString& exeDir, const QString& fileStem)

@@ -20,7 +20,7 @@ inline constexpr char16_t SaveAnalysisTitle[] =
 class AnalysisCommands {
 public:
     // area: meAnalysis; saveDialog: the window's shared save-dialog settings.
-    AnalysisCommands(AnalysisEdit* area, Dialogs& dialogs, FileDialogSettings& saveDialog,
+    AnalysisCommands(AnalysisEdit* area, dialogs::Dialogs& dialogs, dialogs::FileDialogSettings& saveDialog,
                      QWidget* dialogParent);
 
     // Empties the area and resets its modified flag.
@@ -49,12 +49,12 @@ private:
     // A fresh caret at the start of the document, carrying no format of its own, so that
     // typing into a new document uses the area's default font.
     void resetCaret();
-    FontChoice selectionFont() const;
-    void applySelectionFont(const FontChoice& choice);
+    dialogs::FontChoice selectionFont() const;
+    void applySelectionFont(const dialogs::FontChoice& choice);
 
     AnalysisEdit* m_area;
-    Dialogs& m_dialogs;
-    FileDialogSettings& m_saveDialog;
+    dialogs::Dialogs& m_dialogs;
+    dialogs::FileDialogSettings& m_saveDialog;
     QWidget* m_dialogParent;
 };
 

@@ -32,9 +32,9 @@ public:
 
 } // namespace
 
-TForm1::TForm1(analysis::Dialogs* dialogs, QWidget* parent)
+TForm1::TForm1(dialogs::Dialogs* dialogs, QWidget* parent)
     : QMainWindow(parent)
-    , m_ownDialogs(dialogs ? nullptr : std::make_unique<analysis::QtDialogs>())
+    , m_ownDialogs(dialogs ? nullptr : std::make_unique<dialogs::QtDialogs>())
     , m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
     , m_errorDisplay(this)
 {
@@ -192,7 +192,7 @@ void TForm1::installAboutEntry()
 
 void TForm1::FormCreate()
 {
-    m_exeDir = analysis::exeDir();
+    m_exeDir = dialogs::exeDir();
     installAboutEntry();
     m_analysis->clearAtStartUp();
     CommandStates::startUp(m_targets);
@@ -215,7 +215,7 @@ void TForm1::runCommand(const std::function<void()>& command)
 
 QString TForm1::SafeFileStem() const
 {
-    return analysis::safeFileStem(m_subject.FileStem);
+    return dialogs::safeFileStem(m_subject.FileStem);
 }
 
 void TForm1::systemCommand(int commandId)

@@ -35,7 +35,7 @@ public:
     static constexpr int AboutCommandId = 1025;
 
     // dialogs: the dialogs to use; the real Qt dialogs when none is given.
-    explicit TForm1(analysis::Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    explicit TForm1(dialogs::Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The About box that the About entry shows and whose OK enables Data.
@@ -63,9 +63,9 @@ public:
     // FileStem as it may stand in a proposed file name: it can never lead the name out
     // of the Results folder.
     QString SafeFileStem() const;
-    analysis::FileDialogSettings& OpenDialog1() { return m_openDialog; }
-    analysis::FileDialogSettings& SaveDialog() { return m_saveDialog; }
-    analysis::Dialogs& dialogs() { return *m_dialogs; }
+    dialogs::FileDialogSettings& OpenDialog1() { return m_openDialog; }
+    dialogs::FileDialogSettings& SaveDialog() { return m_saveDialog; }
+    dialogs::Dialogs& dialogs() { return *m_dialogs; }
     analysis::AnalysisCommands& analysisCommands() { return *m_analysis; }
     results::ChartSet& chartSet() { return *m_chartSet; }
     const CommandTargets& commandTargets() const { return m_targets; }
@@ -112,15 +112,15 @@ private:
     void FormCreate();
     QAction* addCommand(QWidget* menu, const QIcon& icon, const QString& caption, void (TForm1::*handler)());
 
-    std::unique_ptr<analysis::Dialogs> m_ownDialogs;
-    analysis::Dialogs* m_dialogs;
+    std::unique_ptr<dialogs::Dialogs> m_ownDialogs;
+    dialogs::Dialogs* m_dialogs;
     ErrorDisplay m_errorDisplay;
     TAboutBox* m_aboutBox = nullptr;
 
     QString m_exeDir;
     results::SubjectTexts m_subject;
-    analysis::FileDialogSettings m_openDialog;
-    analysis::FileDialogSettings m_saveDialog;
+    dialogs::FileDialogSettings m_openDialog;
+    dialogs::FileDialogSettings m_saveDialog;
 
     std::unique_ptr<results::ChartSet> m_chartSet;
     std::unique_ptr<analysis::AnalysisCommands> m_analysis;

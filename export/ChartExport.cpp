@@ -22,7 +22,7 @@ QString exportNameSuffix(ChartPicture picture)
     return picture == ChartPicture::Charts12 ? QStringLiteral(" Vizode12.gif") : QStringLiteral(" Vizode3.gif");
 }
 
-void prepareSaveDialog(analysis::FileDialogSettings& dialog, ChartPicture picture, const QString& exeDir,
+void prepareSaveDialog(dialogs::FileDialogSettings& dialog, ChartPicture picture, const QString& exeDir,
                        const QString& fileStem)
 {
     dialog.filter = QStringLiteral("GIF Files (*.gif)|*.GIF");
@@ -32,7 +32,7 @@ void prepareSaveDialog(analysis::FileDialogSettings& dialog, ChartPicture pictur
     dialog.title = exportTitle(picture);
     // The stem comes from the results file unchanged; its safe form keeps the proposed
     // name inside the Results folder.
-    dialog.fileName = analysis::proposedResultsName(exeDir, fileStem, exportNameSuffix(picture));
+    dialog.fileName = dialogs::proposedResultsName(exeDir, fileStem, exportNameSuffix(picture));
 }
 
 QRect charts12CaptureRect(const QWidget& clientArea)
@@ -69,7 +69,7 @@ void runChartExport(ChartPicture picture, const ChartExportContext& context,
 
     // The dialog asked about replacing the name it returned; a changed extension names
     // another file, which is not replaced without asking either.
-    const QString target = analysis::changeFileExt(*chosen, QStringLiteral(".gif"));
+    const QString target = dialogs::changeFileExt(*chosen, QStringLiteral(".gif"));
     if (target != *chosen && QFileInfo::exists(target)) {
         if (!context.dialogs.confirmReplace(context.window, target))
             return;

@@ -36,7 +36,7 @@ QString exportNameSuffix(ChartPicture picture);
 // What every export sets in the shared save dialog before showing it: the GIF filter,
 // the overwrite question (on top of what was set), the Results folder beside the
 // program, the title and the proposed name. These settings stay after the command.
-void prepareSaveDialog(analysis::FileDialogSettings& dialog, ChartPicture picture, const QString& exeDir,
+void prepareSaveDialog(dialogs::FileDialogSettings& dialog, ChartPicture picture, const QString& exeDir,
                        const QString& fileStem);
 
 // Global screen rectangles to copy: the client area's origin with the fixed 1023 x 369
@@ -51,8 +51,8 @@ void writeGifFile(const QImage& picture, const QString& fileName);
 // What a command takes from the window.
 struct ChartExportContext {
     QWidget* window;                       // parent of the dialogs; draws itself if the screen cannot be read
-    analysis::Dialogs& dialogs;
-    analysis::FileDialogSettings& saveDialog; // the window's shared save dialog
+    dialogs::Dialogs& dialogs;
+    dialogs::FileDialogSettings& saveDialog; // the window's shared save dialog
     QString exeDir;                        // ends with the path separator
     QString fileStem;
 };

@@ -31,14 +31,14 @@ using namespace vizode;
 namespace {
 
 // Answers the Data command's dialog with the sample; everything else is cancelled.
-class SampleDialogs : public analysis::Dialogs {
+class SampleDialogs : public dialogs::Dialogs {
 public:
-    std::optional<QString> openFile(QWidget*, const analysis::FileDialogSettings&) override
+    std::optional<QString> openFile(QWidget*, const dialogs::FileDialogSettings&) override
     {
         return QStringLiteral(VIZODE_SAMPLES_DIR "/subject-1061.txt");
     }
-    std::optional<QString> saveFile(QWidget*, const analysis::FileDialogSettings&) override { return std::nullopt; }
-    std::optional<analysis::FontChoice> chooseFont(QWidget*, const analysis::FontChoice&) override
+    std::optional<QString> saveFile(QWidget*, const dialogs::FileDialogSettings&) override { return std::nullopt; }
+    std::optional<dialogs::FontChoice> chooseFont(QWidget*, const dialogs::FontChoice&) override
     {
         return std::nullopt;
     }

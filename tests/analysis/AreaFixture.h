@@ -21,19 +21,19 @@
 
 namespace vizode::analysis::test {
 
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public dialogs::Dialogs {
 public:
-    std::optional<QString> openFile(QWidget*, const FileDialogSettings& settings) override
+    std::optional<QString> openFile(QWidget*, const dialogs::FileDialogSettings& settings) override
     {
         openCalls.push_back(settings);
         return nextAnswer(fileAnswers);
     }
-    std::optional<QString> saveFile(QWidget*, const FileDialogSettings& settings) override
+    std::optional<QString> saveFile(QWidget*, const dialogs::FileDialogSettings& settings) override
     {
         saveCalls.push_back(settings);
         return nextAnswer(fileAnswers);
     }
-    std::optional<FontChoice> chooseFont(QWidget*, const FontChoice& initial) override
+    std::optional<dialogs::FontChoice> chooseFont(QWidget*, const dialogs::FontChoice& initial) override
     {
         fontCalls.push_back(initial);
         return nextAnswer(fontAnswers);
@@ -46,11 +46,11 @@ public:
 
     // Answers in the order the dialogs are shown; nothing scripted means "cancelled".
     std::deque<std::optional<QString>> fileAnswers;
-    std::deque<std::optional<FontChoice>> fontAnswers;
+    std::deque<std::optional<dialogs::FontChoice>> fontAnswers;
 
-    std::vector<FileDialogSettings> openCalls;
-    std::vector<FileDialogSettings> saveCalls;
-    std::vector<FontChoice> fontCalls;
+    std::vector<dialogs::FileDialogSettings> openCalls;
+    std::vector<dialogs::FileDialogSettings> saveCalls;
+    std::vector<dialogs::FontChoice> fontCalls;
     std::vector<QString> replaceCalls;
 
 private:
@@ -124,7 +124,7 @@ protected:
     AnalysisEdit* area;
     QLineEdit* other;
     ScriptedDialogs dialogs;
-    FileDialogSettings saveDialog;
+    dialogs::FileDialogSettings saveDialog;
     AnalysisCommands commands;
 };
 

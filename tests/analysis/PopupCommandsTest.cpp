@@ -44,7 +44,7 @@ protected:
         area->setTextCursor(cursor);
     }
 
-    static FontChoice italicBlueTimes()
+    static dialogs::FontChoice italicBlueTimes()
     {
         QFont font(QStringLiteral("Times New Roman"));
         font.setPointSizeF(14);
@@ -89,7 +89,7 @@ TEST_F(PopupCommands, FontOfSelectShowsTheSelectionsAttributes)
         select(c.start, c.start + 2);
         commands.miFontClick();
         ASSERT_FALSE(dialogs.fontCalls.empty());
-        const FontChoice shown = dialogs.fontCalls.back();
+        const dialogs::FontChoice shown = dialogs.fontCalls.back();
         EXPECT_EQ(shown.font.family(), QString::fromUtf8(c.family));
         EXPECT_EQ(shown.font.bold(), c.bold);
         EXPECT_EQ(shown.font.pointSizeF(), c.pointSize);

@@ -63,7 +63,7 @@ TEST_F(SaveAnalysis, SetsOnlyTitleAndNameOfTheSharedDialog)
     commands.mmSaveAnalysisClick(exeDir, QStringLiteral("1234"));
 
     ASSERT_EQ(dialogs.saveCalls.size(), 1u);
-    const FileDialogSettings& shown = dialogs.saveCalls.front();
+    const dialogs::FileDialogSettings& shown = dialogs.saveCalls.front();
     EXPECT_EQ(shown.title, QStringLiteral("Запись результатов выполнения методики Шульте-Горбова в rtf.файл"));
     EXPECT_EQ(shown.fileName, exeDir + QStringLiteral("Results/1234 Vizode.rtf"));
     EXPECT_EQ(shown.filter, QStringLiteral("GIF Files (*.gif)|*.GIF"));
@@ -158,6 +158,35 @@ TEST_F(SaveAnalysis, UncreatableFileIsReportedAndChangesNothing)
     }
     EXPECT_EQ(readFile(exeDir + QStringLiteral("Results/keep.rtf")), QByteArray("kept"));
     EXPECT_FALSE(QFileInfo::exists(exeDir + QStringLiteral("Missing")));
+}
+
+TEST(ProposedAnalysisName, IsResultsFolderStemAndSuffix)
+{
+    struct Case {
+        const char* stem;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1234", "/test/Results/1234 Vizode.rtf"},
+        {"", "/test/Results/ Vizode.rtf"},
+        {"Иванов И.И.", "/test/Results/Иванов И.И. Vizode.rtf"},
+        {"../x", "/test/Results/.._x Vizode.rtf"},
+        {"a/b\\c", "/test/Results/a_b_c Vizode.rtf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const QString name = AnalysisCommands::proposedAnalysisName(QStringLiteral("/test/"),
+                                                                    QString::fromUtf8(c.stem));
+        EXPECT_EQ(name, QString::fromUtf8(c.expected));
+        // Whatever the stem, the name stays in the Results folder.
+        EXPECT_EQ(QFileInfo(name).absolutePath(), QStringLiteral("/test/Results"));
+    }
+}
+
+TEST(ProposedAnalysisName, EmptyStemGivesAFileNameBeginningWithASpace)
+{
+    const QString name = AnalysisCommands::proposedAnalysisName(QStringLiteral("/test/"), QString());
+    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral(" Vizode.rtf"));
 }
 
 } // namespace vizode::analysis::test

@@ -68,7 +68,7 @@ TEST_F(DataCommandTest, OpenDialogSettings)
 {
     load(std::nullopt);
     ASSERT_EQ(dialogs.openCalls.size(), 1u);
-    const analysis::FileDialogSettings& s = dialogs.openCalls.front();
+    const dialogs::FileDialogSettings& s = dialogs.openCalls.front();
     EXPECT_EQ(s.title, QStringLiteral("Данные по методике \"Шульте-Горбова\""));
     EXPECT_EQ(s.filter, QStringLiteral("Data Files (*.txt)|*.TXT"));
     EXPECT_EQ(s.initialDir, form->ExeDir() + QStringLiteral("Data"));

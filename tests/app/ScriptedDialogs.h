@@ -14,19 +14,19 @@
 
 namespace vizode::testing {
 
-class ScriptedDialogs : public analysis::Dialogs {
+class ScriptedDialogs : public dialogs::Dialogs {
 public:
-    std::optional<QString> openFile(QWidget*, const analysis::FileDialogSettings& settings) override
+    std::optional<QString> openFile(QWidget*, const dialogs::FileDialogSettings& settings) override
     {
         openCalls.push_back(settings);
         return next(openAnswers);
     }
-    std::optional<QString> saveFile(QWidget*, const analysis::FileDialogSettings& settings) override
+    std::optional<QString> saveFile(QWidget*, const dialogs::FileDialogSettings& settings) override
     {
         saveCalls.push_back(settings);
         return next(saveAnswers);
     }
-    std::optional<analysis::FontChoice> chooseFont(QWidget*, const analysis::FontChoice&) override
+    std::optional<dialogs::FontChoice> chooseFont(QWidget*, const dialogs::FontChoice&) override
     {
         return std::nullopt;
     }
@@ -40,8 +40,8 @@ public:
     std::deque<QString> openAnswers;
     std::deque<QString> saveAnswers;
     bool replaceAnswer = true;
-    std::vector<analysis::FileDialogSettings> openCalls;
-    std::vector<analysis::FileDialogSettings> saveCalls;
+    std::vector<dialogs::FileDialogSettings> openCalls;
+    std::vector<dialogs::FileDialogSettings> saveCalls;
     QStringList replaceQuestions;
 
 private:

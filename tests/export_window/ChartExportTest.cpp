@@ -231,7 +231,7 @@ class ProposedNameTest : public ::testing::TestWithParam<ProposedCase> {};
 TEST_P(ProposedNameTest, SaveDialogSettings)
 {
     const ProposedCase& c = GetParam();
-    analysis::FileDialogSettings dialog;
+    dialogs::FileDialogSettings dialog;
     dialog.filter = QStringLiteral("Rich Text Files (*.rtf)|*.RTF");
     dialog.enableSizing = true;
     dialog.hideReadOnly = true;
@@ -281,7 +281,7 @@ TEST_F(ExportWindowTest, CommandsShowTheSettingsAndCancelWritesNothing)
         const std::size_t calls = dialogs.saveCalls.size();
         action->trigger();
         ASSERT_EQ(dialogs.saveCalls.size(), calls + 1);
-        const analysis::FileDialogSettings& shown = dialogs.saveCalls.back();
+        const dialogs::FileDialogSettings& shown = dialogs.saveCalls.back();
         EXPECT_EQ(shown.title, exportTitle(command.picture));
         EXPECT_EQ(shown.filter, QStringLiteral("GIF Files (*.gif)|*.GIF"));
         EXPECT_EQ(shown.initialDir, form->ExeDir() + QStringLiteral("Results"));
@@ -320,7 +320,7 @@ TEST_F(ExportWindowTest, SaveAnalysisAfterAnExportFindsTheGifSettings)
     ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     form->mmSaveAnalysis->trigger();
     ASSERT_EQ(dialogs.saveCalls.size(), 2u);
-    const analysis::FileDialogSettings& shown = dialogs.saveCalls.back();
+    const dialogs::FileDialogSettings& shown = dialogs.saveCalls.back();
     EXPECT_EQ(shown.filter, QStringLiteral("GIF Files (*.gif)|*.GIF"));
     EXPECT_EQ(shown.initialDir, form->ExeDir() + QStringLiteral("Results"));
     EXPECT_TRUE(shown.overwritePrompt);

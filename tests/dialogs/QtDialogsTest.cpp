@@ -20,7 +20,7 @@
 
 #include <functional>
 
-namespace vizode::analysis::test {
+namespace vizode::dialogs::test {
 
 namespace {
 
@@ -295,4 +295,4 @@ TEST(FontColourDialogTest, ChooseFontReturnsTheChoiceOnlyWhenConfirmed)
     }
 }
 
-} // namespace vizode::analysis::test
+} // namespace vizode::dialogs::test

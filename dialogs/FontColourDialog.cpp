@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace vizode::analysis {
+namespace vizode::dialogs {
 
 FontColourDialog::FontColourDialog(QWidget* parent)
     : QDialog(parent)
@@ -95,4 +95,4 @@ void FontColourDialog::pickColour()
         setColour(picked);
 }
 
-} // namespace vizode::analysis
+} // namespace vizode::dialogs

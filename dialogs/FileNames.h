@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace vizode::analysis {
+namespace vizode::dialogs {
 
 // The part of name from its last "." is replaced by ext (which starts with "."); a "."
 // before the last path separator does not count; a name without extension gets ext
@@ -24,4 +24,4 @@ QString exeDir();
 // suffix (for example " Vizode.rtf"). An empty stem gives a name that begins with a space.
 QString proposedResultsName(const QString& exeDir, const QString& fileStem, const QString& suffix);
 
-} // namespace vizode::analysis
+} // namespace vizode::dialogs

@@ -10,7 +10,7 @@
 class QFontDialog;
 class QPushButton;
 
-namespace vizode::analysis {
+namespace vizode::dialogs {
 
 class FontColourDialog : public QDialog {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
     QString m_shownFamily;
 };
 
-} // namespace vizode::analysis
+} // namespace vizode::dialogs

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace vizode::analysis {
+namespace vizode::dialogs {
 
 namespace {
 
@@ -58,4 +58,4 @@ QString proposedResultsName(const QString& exeDir, const QString& fileStem, cons
     return exeDir + QStringLiteral("Results/") + safeFileStem(fileStem) + suffix;
 }
 
-} // namespace vizode::analysis
+} // namespace vizode::dialogs

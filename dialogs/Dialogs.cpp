@@ -8,7 +8,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-namespace vizode::analysis {
+namespace vizode::dialogs {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool QtDialogs::confirmReplace(QWidget* parent, const QString& fileName)
         == QMessageBox::Yes;
 }
 
-} // namespace vizode::analysis
+} // namespace vizode::dialogs

@@ -13,7 +13,7 @@
 class QFileDialog;
 class QWidget;
 
-namespace vizode::analysis {
+namespace vizode::dialogs {
 
 // Settings of a file dialog. The filter uses the "description|pattern" form of the
 // program ("GIF Files (*.gif)|*.GIF"); patterns match case-insensitively.
@@ -67,4 +67,4 @@ public:
                                                          bool forSaving);
 };
 
-} // namespace vizode::analysis
+} // namespace vizode::dialogs

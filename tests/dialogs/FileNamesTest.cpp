@@ -1,11 +1,8 @@
-#include "AnalysisCommands.h"
 #include "FileNames.h"
-
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
-namespace vizode::analysis::test {
+namespace vizode::dialogs::test {
 
 namespace {
 
@@ -38,35 +35,6 @@ TEST(ChangeFileExt, ReplacesOrAppendsTheExtension)
     }
 }
 
-TEST(ProposedAnalysisName, IsResultsFolderStemAndSuffix)
-{
-    struct Case {
-        const char* stem;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"1234", "/test/Results/1234 Vizode.rtf"},
-        {"", "/test/Results/ Vizode.rtf"},
-        {"Иванов И.И.", "/test/Results/Иванов И.И. Vizode.rtf"},
-        {"../x", "/test/Results/.._x Vizode.rtf"},
-        {"a/b\\c", "/test/Results/a_b_c Vizode.rtf"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stem);
-        const QString name = AnalysisCommands::proposedAnalysisName(QStringLiteral("/test/"),
-                                                                    QString::fromUtf8(c.stem));
-        EXPECT_EQ(name, QString::fromUtf8(c.expected));
-        // Whatever the stem, the name stays in the Results folder.
-        EXPECT_EQ(QFileInfo(name).absolutePath(), QStringLiteral("/test/Results"));
-    }
-}
-
-TEST(ProposedAnalysisName, EmptyStemGivesAFileNameBeginningWithASpace)
-{
-    const QString name = AnalysisCommands::proposedAnalysisName(QStringLiteral("/test/"), QString());
-    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral(" Vizode.rtf"));
-}
-
 TEST(SafeFileStem, KeepsOrdinaryStemsAndDefusesPathParts)
 {
     struct Case {
@@ -88,4 +56,4 @@ TEST(SafeFileStem, KeepsOrdinaryStemsAndDefusesPathParts)
     }
 }
 
-} // namespace vizode::analysis::test
+} // namespace vizode::dialogs::test
