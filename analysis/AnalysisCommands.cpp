@@ -173,7 +173,11 @@ void AnalysisCommands::miFontClick()
 {
     if (!m_area->textCursor().hasSelection())
         return;
-    if (const auto choice = m_dialogs.chooseFont(m_dialogParent, selectionFont()))
+    const dialogs::FontChoice initial = selectionFont();
+    // OK with nothing changed leaves the text exactly as it was: applying the same font
+    // would still give every stretch of a mixed selection the first character's font.
+    const auto choice = m_dialogs.chooseFont(m_dialogParent, initial);
+    if (choice && (choice->font != initial.font || choice->colour != initial.colour))
         applySelectionFont(*choice);
     m_area->setFocus();
 }

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace vizode::dialogs {
 
@@ -44,6 +47,8 @@ FontColourDialog::FontColourDialog(QWidget* parent)
     layout->addWidget(buttons);
 
     setColour(Qt::black);
+    m_panelStart = m_fontPanel->currentFont();
+    m_initialFont = m_panelStart;
 }
 
 QFont FontColourDialog::withPointSize(const QFont& font, qreal dotsPerInch)
@@ -55,26 +60,60 @@ QFont FontColourDialog::withPointSize(const QFont& font, qreal dotsPerInch)
     return converted;
 }
 
+QString FontColourDialog::matchingStyle(const QString& family, const QFont& font)
+{
+    // The panel finds its style by name, but names the styles as the font files do
+    // ("Regular", "Bold Italic") while a font without a style name of its own is
+    // described in the user's language ("Обычный"); so the style is looked up here by
+    // what it is: the same slant, then the nearest weight.
+    QString best;
+    int bestDistance = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style) != font.italic())
+            continue;
+        const int distance = std::abs(QFontDatabase::weight(family, style) - font.weight());
+        if (best.isEmpty() || distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void FontColourDialog::setChoice(const FontChoice& choice)
 {
     // The panel lists installed families only; a face the document names but this system
     // replaces ("Courier New" drawn as Liberation Mono) is shown as its replacement, so that
     // the panel finds its styles and sizes.
     QFont shown = withPointSize(choice.font, logicalDpiY());
-    m_requestedFamily = choice.font.family();
-    m_shownFamily = QFontInfo(shown).family();
-    shown.setFamilies({m_shownFamily});
+    const QString shownFamily = QFontInfo(shown).family();
+    shown.setFamilies({shownFamily});
+    shown.setStyleName(matchingStyle(shownFamily, shown));
     m_fontPanel->setCurrentFont(shown);
+    m_initialFont = choice.font;
+    m_panelStart = m_fontPanel->currentFont();
     setColour(choice.colour);
 }
 
 FontChoice FontColourDialog::choice() const
 {
-    QFont font = m_fontPanel->currentFont();
-    // Unless the user picked another face, the text keeps the name it had, so that a
-    // document written here still names "Courier New" for other systems.
-    if (!m_requestedFamily.isEmpty() && font.family() == m_shownFamily)
-        font.setFamilies({m_requestedFamily});
+    // The font the dialog was opened with, with what the user changed in the panel:
+    // what was not touched stays exactly as it was (a face drawn by a replacement keeps
+    // its own name for other systems, a size between two listed points keeps its size).
+    const QFont current = m_fontPanel->currentFont();
+    QFont font = m_initialFont;
+    if (current.family() != m_panelStart.family())
+        font.setFamilies({current.family()});
+    if (current.weight() != m_panelStart.weight())
+        font.setWeight(current.weight());
+    if (current.italic() != m_panelStart.italic())
+        font.setItalic(current.italic());
+    if (current.pointSizeF() != m_panelStart.pointSizeF())
+        font.setPointSizeF(current.pointSizeF());
+    if (current.underline() != m_panelStart.underline())
+        font.setUnderline(current.underline());
+    if (current.strikeOut() != m_panelStart.strikeOut())
+        font.setStrikeOut(current.strikeOut());
     return {font, m_colour};
 }
 

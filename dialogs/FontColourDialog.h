@@ -29,6 +29,9 @@ public:
     // font with its size in points: the font panel lists point sizes only. A pixel
     // size is converted at dotsPerInch, so the text keeps its size on this screen.
     static QFont withPointSize(const QFont& font, qreal dotsPerInch);
+    // The style of family, as the font lists it, that has font's slant and the weight
+    // nearest to font's; empty when the family lists no style of that slant.
+    static QString matchingStyle(const QString& family, const QFont& font);
 
 private:
     void pickColour();
@@ -36,8 +39,8 @@ private:
     QFontDialog* m_fontPanel;
     QPushButton* m_colourButton;
     QColor m_colour;
-    QString m_requestedFamily;
-    QString m_shownFamily;
+    QFont m_initialFont; // as given to setChoice
+    QFont m_panelStart;  // the panel's font right after setChoice
 };
 
 } // namespace vizode::dialogs

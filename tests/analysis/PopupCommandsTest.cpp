@@ -1,7 +1,11 @@
 #include "AreaFixture.h"
 
+#include <RtfWriter.h>
+
 #include <QClipboard>
 #include <QTextBlock>
+
+#include <utility>
 
 namespace vizode::analysis::test {
 
@@ -109,6 +113,23 @@ TEST_F(PopupCommands, FontOfSelectCancelledChangesNothingButTheFocus)
     EXPECT_EQ(document()->toHtml(), htmlBefore);
     EXPECT_FALSE(document()->isUndoAvailable());
     EXPECT_TRUE(area->hasFocus());
+}
+
+TEST_F(PopupCommands, FontOfSelectConfirmedUnchangedLeavesTheDocumentAsItWas)
+{
+    fillSample();
+    // Plain text, a bold red word, and a selection across three different stretches.
+    for (const auto& [start, end] : {std::pair{0, 5}, std::pair{6, 9}, std::pair{3, 12}}) {
+        SCOPED_TRACE(start);
+        const QByteArray before = rtf::RtfWriter().write(document());
+        select(start, end);
+        commands.miFontClick(); // cancelled: records what the dialog was opened with
+        ASSERT_FALSE(dialogs.fontCalls.empty());
+        dialogs.fontAnswers.push_back(dialogs.fontCalls.back());
+        commands.miFontClick(); // OK with nothing touched
+        EXPECT_EQ(rtf::RtfWriter().write(document()), before);
+        EXPECT_FALSE(document()->isUndoAvailable());
+    }
 }
 
 TEST_F(PopupCommands, FontOfSelectConfirmedAppliesToTheSelectionOnly)

@@ -9,12 +9,19 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QMap>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +180,56 @@ TEST_F(QtFileDialogs, ProposedNameInAMissingFolderIsOfferedByItsFileName)
     }
 }
 
+TEST_F(QtFileDialogs, ColumnsAreRussianAndReadableWhateverTheSystemLocale)
+{
+    // The tests run under the "C" locale; the program sets Russian as its default.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QDir(directory.path()).mkdir(QStringLiteral("Папка с данными"));
+    {
+        QFile picture(path(QStringLiteral("1234 Vizode12.gif")));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        ASSERT_EQ(picture.write(QByteArray(38000, 'x')), 38000);
+    }
+    touch(path(QStringLiteral("Иванов.txt")));
+    FileDialogSettings settings;
+    settings.initialDir = directory.path();
+    const auto dialog = QtDialogs::createFileDialog(nullptr, settings, true);
+    dialog->show();
+    (void)listedFiles(*dialog, directory.path());
+
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    QAbstractItemModel* shown = list->model();
+    const QModelIndex folder = list->rootIndex();
+    ASSERT_EQ(shown->rowCount(folder), 3);
+    QMap<QString, QStringList> rows;
+    for (int row = 0; row < shown->rowCount(folder); ++row) {
+        QStringList columns;
+        for (int column = 0; column < 4; ++column)
+            columns << shown->index(row, column, folder).data().toString();
+        rows.insert(columns.takeFirst(), columns);
+    }
+    const QRegularExpression russianDate(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+    const QStringList gif = rows.value(QStringLiteral("1234 Vizode12.gif"));
+    ASSERT_EQ(gif.size(), 3);
+    EXPECT_EQ(gif.at(0), QStringLiteral("37,1 КБ"));
+    EXPECT_TRUE(gif.at(1).contains(QStringLiteral("GIF"))) << gif.at(1).toStdString();
+    EXPECT_TRUE(gif.at(1).contains(QRegularExpression(QStringLiteral("[а-я]")))) << gif.at(1).toStdString();
+    EXPECT_TRUE(russianDate.match(gif.at(2)).hasMatch()) << gif.at(2).toStdString();
+    EXPECT_EQ(rows.value(QStringLiteral("Иванов.txt")).value(0), QStringLiteral("0 байт"));
+    EXPECT_EQ(rows.value(QStringLiteral("Папка с данными")).value(1), QStringLiteral("Папка"));
+
+    // Every column is wide enough for what it shows.
+    EXPECT_GE(dialog->width(), 900);
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(list->header()->sectionSize(column),
+                  static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column));
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST_F(QtFileDialogs, SaveReturnsTheTypedNameWithoutAddingAnExtension)
 {
     FileDialogSettings settings;
@@ -275,6 +332,51 @@ TEST(FontColourDialogTest, ShowsAndReturnsStyleEffectsAndColour)
     EXPECT_EQ(choice.colour, QColor(255, 0, 255));
     // A face drawn by a replacement keeps its own name when the user keeps it.
     EXPECT_EQ(choice.font.family(), QStringLiteral("Courier New"));
+}
+
+TEST(FontColourDialogTest, OpensOnTheGivenFontUnderTheRussianTranslation)
+{
+    // The program runs with Qt's Russian texts, in which the style names of a font
+    // ("Обычный", "Полужирный") differ from the names the font itself lists.
+    QTranslator russian;
+    ASSERT_TRUE(russian.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&russian);
+    struct Case {
+        const char* family;
+        bool bold;
+        bool italic;
+        bool underline;
+        bool strikeOut;
+        int pixelSize;
+    };
+    const Case cases[] = {
+        {"Courier New", false, false, false, false, 16}, {"Courier New", true, false, false, false, 16},
+        {"Arial", false, true, false, false, 20},       {"Arial", true, true, true, false, 13},
+        {"Times New Roman", false, false, true, true, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + (c.bold ? " bold" : "") + (c.italic ? " italic" : ""));
+        QFont font(QString::fromUtf8(c.family));
+        font.setPixelSize(c.pixelSize);
+        font.setBold(c.bold);
+        font.setItalic(c.italic);
+        font.setUnderline(c.underline);
+        font.setStrikeOut(c.strikeOut);
+        FontColourDialog dialog;
+        dialog.setChoice({font, QColor(0, 128, 0)});
+        // What the panel shows...
+        const QFont shown = dialog.fontPanel()->currentFont();
+        EXPECT_EQ(shown.bold(), c.bold);
+        EXPECT_EQ(shown.italic(), c.italic);
+        EXPECT_EQ(shown.underline(), c.underline);
+        EXPECT_EQ(shown.strikeOut(), c.strikeOut);
+        // ...and, untouched, the very font it was given.
+        const FontChoice choice = dialog.choice();
+        EXPECT_EQ(choice.font, font);
+        EXPECT_EQ(choice.colour, QColor(0, 128, 0));
+    }
+    QCoreApplication::removeTranslator(&russian);
 }
 
 TEST(FontColourDialogTest, ChooseFontReturnsTheChoiceOnlyWhenConfirmed)
