@@ -33,14 +33,17 @@ QString changeFileExt(const QString& name, const QString& ext)
 
 QString safeFileStem(const QString& stem)
 {
-    if (stem == u".")
-        return QStringLiteral("_");
-    if (stem == u"..")
-        return QStringLiteral("__");
     QString result = stem;
     for (QChar& c : result) {
         if (c == u'/' || c == u'\\' || c == QChar(0))
             c = u'_';
+    }
+    // A name that begins with "." is hidden from file dialogs and listings, so the user
+    // would not see what was just saved; "." and ".." are no file names at all.
+    for (QChar& c : result) {
+        if (c != u'.')
+            break;
+        c = u'_';
     }
     return result;
 }

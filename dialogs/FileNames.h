@@ -12,9 +12,10 @@ namespace vizode::dialogs {
 QString changeFileExt(const QString& name, const QString& ext);
 
 // FileStem as it may stand in a proposed file name: path separators and NUL characters
-// are replaced by "_", and a stem that is "." or ".." as a whole becomes "_" or "__", so
-// that the proposed name always stays in the folder it was built for. Every other
-// stem, the empty one included, is kept as it is.
+// are replaced by "_", and so is every "." at its start, so that the proposed name
+// always stays in the folder it was built for and is never a hidden file (".." gives
+// "__", ".profile" "_profile"). Every other stem, the empty one included, is kept as
+// it is.
 QString safeFileStem(const QString& stem);
 
 // The folder of the running executable, ending with the path separator.

@@ -170,7 +170,8 @@ TEST(ProposedAnalysisName, IsResultsFolderStemAndSuffix)
         {"1234", "/test/Results/1234 Vizode.rtf"},
         {"", "/test/Results/ Vizode.rtf"},
         {"Иванов И.И.", "/test/Results/Иванов И.И. Vizode.rtf"},
-        {"../x", "/test/Results/.._x Vizode.rtf"},
+        {"../x", "/test/Results/___x Vizode.rtf"},
+        {".hidden", "/test/Results/_hidden Vizode.rtf"},
         {"a/b\\c", "/test/Results/a_b_c Vizode.rtf"},
     };
     for (const Case& c : cases) {

@@ -225,7 +225,7 @@ TEST_F(DataCommandTest, SaveAnalysisProposesANameThatStaysInTheResultsFolder)
     form->mmSaveAnalysis->trigger();
     ASSERT_EQ(dialogs.saveCalls.size(), 1u);
     EXPECT_EQ(dialogs.saveCalls.front().fileName,
-              form->ExeDir() + QStringLiteral("Results/.._.._etc_passwd Vizode.rtf"));
+              form->ExeDir() + QStringLiteral("Results/___.._etc_passwd Vizode.rtf"));
     EXPECT_EQ(form->FileStem(), QStringLiteral("../../etc/passwd")) << "the stem itself is kept as read";
 }
 

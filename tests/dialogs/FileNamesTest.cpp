@@ -47,7 +47,11 @@ TEST(SafeFileStem, KeepsOrdinaryStemsAndDefusesPathParts)
         {QStringLiteral(" a.b "), QStringLiteral(" a.b ")},
         {QStringLiteral("."), QStringLiteral("_")},
         {QStringLiteral(".."), QStringLiteral("__")},
-        {QStringLiteral("../../etc/x"), QStringLiteral(".._.._etc_x")},
+        // A leading "." would make the saved file hidden: leading dots become "_".
+        {QStringLiteral("../../etc/x"), QStringLiteral("___.._etc_x")},
+        {QStringLiteral(".profile"), QStringLiteral("_profile")},
+        {QStringLiteral("..."), QStringLiteral("___")},
+        {QStringLiteral("a.b."), QStringLiteral("a.b.")},
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a_b")},
     };
     for (const Case& c : cases) {

@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProposedCase{"EmptyStem", ChartPicture::Charts12, "/opt/v/", "", "/opt/v/Results/ Vizode12.gif"},
         ProposedCase{"CyrillicStem", ChartPicture::Chart3, "/opt/v/", "Иванов", "/opt/v/Results/Иванов Vizode3.gif"},
         // A stem cannot lead the proposed name out of the Results folder.
-        ProposedCase{"SeparatorInStem", ChartPicture::Chart3, "/opt/v/", "../x", "/opt/v/Results/.._x Vizode3.gif"}),
+        ProposedCase{"SeparatorInStem", ChartPicture::Chart3, "/opt/v/", "../x", "/opt/v/Results/___x Vizode3.gif"}),
     [](const ::testing::TestParamInfo<ProposedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportWindowTest, CommandsShowTheSettingsAndCancelWritesNothing)
