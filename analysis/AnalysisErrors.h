@@ -2,16 +2,16 @@
 // The errors of the analysis commands. Each carries the exact text the user must see
 // (UTF-8 in what()); the window that runs the command shows it and adds the full stop.
 
-#include <QString>
+#include "UserError.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace vizode::analysis {
 
-class AnalysisError : public std::runtime_error {
+class AnalysisError : public errors::UserError {
 public:
     explicit AnalysisError(const QString& message)
-        : std::runtime_error(message.toStdString())
+        : errors::UserError(message.toStdString())
     {
     }
     QString message() const { return QString::fromUtf8(what()); }

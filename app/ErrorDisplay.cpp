@@ -1,6 +1,7 @@
 #include "ErrorDisplay.h"
 
 #include "GifErrors.h"
+#include "UserError.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -45,19 +46,40 @@ void ErrorDisplay::show(const QString& message)
     m_box(m_parent, QString::fromUtf16(ApplicationTitle), displayedMessage(message));
 }
 
+QString unexpectedErrorMessage(const QString& technicalText)
+{
+    QString message = QStringLiteral("Команда не выполнена: непредвиденная ошибка в программе.");
+    if (!technicalText.isEmpty())
+        message += QStringLiteral("\nСведения для сообщения об ошибке: ") + technicalText;
+    return message;
+}
+
+void ErrorDisplay::showUnexpected(const QString& technicalText)
+{
+    // A fault of the program, not of the user's data: its own text (a standard library
+    // message, an index name) means nothing to the examiner, so the box says in Russian
+    // what happened and keeps the text only for a bug report; the log gets it as well.
+    qCCritical(lcErrors).noquote() << "a command failed unexpectedly:"
+                                   << (technicalText.isEmpty() ? QStringLiteral("exception of unknown type")
+                                                               : technicalText);
+    show(unexpectedErrorMessage(technicalText));
+}
+
 void ErrorDisplay::run(const std::function<void()>& command)
 {
     try {
         command();
     } catch (const gif::EAbort&) {
         restoreCursor();
-    } catch (const std::exception& error) {
+    } catch (const errors::UserError& error) {
         restoreCursor();
         show(QString::fromUtf8(error.what()));
+    } catch (const std::exception& error) {
+        restoreCursor();
+        showUnexpected(QString::fromUtf8(error.what()));
     } catch (...) {
         restoreCursor();
-        qCWarning(lcErrors) << "a command ended with an exception of unknown type";
-        show(QStringLiteral("Внутренняя ошибка программы"));
+        showUnexpected(QString());
     }
 }
 

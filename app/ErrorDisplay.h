@@ -3,7 +3,10 @@
 // exceptions through its event loop, so every command handler of the program runs
 // through ErrorDisplay::run: an exception ends the command and its message appears in a
 // modal error box captioned with the application title; the program then goes on with
-// whatever state the command left. A silent cancel (gif::EAbort) shows nothing.
+// whatever state the command left. A silent cancel (gif::EAbort) shows nothing. Errors
+// meant for the user (errors::UserError) are shown with their own text; any other
+// exception is a fault of the program, shown as a Russian message that the command
+// failed unexpectedly (with the technical text after it) and logged to stderr.
 //
 // The box itself is replaceable so that tests can record what would be shown.
 
@@ -23,6 +26,10 @@ inline constexpr char16_t ApplicationTitle[] = u"ZUNT.Vizode.An";
 // "." or ")" stays as it is).
 QString displayedMessage(const QString& message);
 
+// The text shown for an exception that is no user error; technicalText is its own
+// text, if any, kept for a bug report.
+QString unexpectedErrorMessage(const QString& technicalText);
+
 class ErrorDisplay {
 public:
     using MessageBox = std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
@@ -39,6 +46,7 @@ public:
 
 private:
     static void restoreCursor();
+    void showUnexpected(const QString& technicalText);
 
     QWidget* m_parent;
     MessageBox m_box;

@@ -1,15 +1,16 @@
 #pragma once
 // Exceptions of the GIF path. Each carries the exact text the user sees (UTF-8).
 
-#include <stdexcept>
+#include "UserError.h"
+
 #include <string>
 
 namespace vizode::gif {
 
 // Base of every error raised by the GIF path.
-class GifError : public std::runtime_error {
+class GifError : public errors::UserError {
 public:
-    using std::runtime_error::runtime_error;
+    using errors::UserError::UserError;
 };
 
 // An operation the image cannot carry out ("Нет данных для записи в формате GIF", ...).

@@ -331,7 +331,7 @@ void appendUtf8(std::string& out, char16_t codePoint)
 } // namespace
 
 InOutError::InOutError(int code)
-    : std::runtime_error(inOutMessage(code))
+    : errors::UserError(inOutMessage(code))
     , m_code(code)
 {
 }

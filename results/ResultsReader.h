@@ -8,8 +8,9 @@
 // Texts are handed over as the file's bytes (code page 1251); decodeCp1251 turns them
 // into UTF-8.
 
+#include "UserError.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,7 @@ struct ResponseRecord {
 // 2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "File access
 // denied", 100 "Read beyond end of file", 101 "Disk full", 106 "Invalid numeric input",
 // any other "I/O error %d".
-class InOutError : public std::runtime_error {
+class InOutError : public errors::UserError {
 public:
     explicit InOutError(int code);
     int code() const { return m_code; }
@@ -36,9 +37,9 @@ private:
 
 // A file whose content lies outside what the charts can show (more than three tasks).
 // Raised after line 4 has been read and before any chart is touched.
-class ResultsFormatError : public std::runtime_error {
+class ResultsFormatError : public errors::UserError {
 public:
-    using std::runtime_error::runtime_error;
+    using errors::UserError::UserError;
 };
 
 // Receives the content of a results file in file order. t and a run from 1 to 3,

@@ -1,10 +1,13 @@
 // The one place where errors escaping a command are shown.
 
+#include "AnalysisErrors.h"
 #include "ErrorDisplay.h"
 #include "GifErrors.h"
+#include "ResultsReader.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +65,7 @@ TEST_F(ErrorDisplayRunTest, ShowsTheMessageOfAnEscapingErrorOnceUnderTheApplicat
 {
     bool after = false;
     display.run([&] {
-        throw std::runtime_error("Cannot open file /tmp/Иванов.rtf");
+        throw analysis::EFOpenError(QStringLiteral("/tmp/Иванов.rtf"));
         after = true;
     });
     EXPECT_FALSE(after);
@@ -79,11 +82,47 @@ TEST_F(ErrorDisplayRunTest, ACommandThatSucceedsOrIsCancelledShowsNothing)
     EXPECT_TRUE(texts.isEmpty());
 }
 
+TEST_F(ErrorDisplayRunTest, UserErrorsOfEveryModuleAreShownWithTheirOwnText)
+{
+    display.run([] { throw gif::EInvalidGraphic("Bitmap image is not valid"); });
+    display.run([] { throw results::InOutError(2); });
+    display.run([] { throw results::ResultsFormatError("Заданий в файле больше трёх: 4"); });
+    display.run([] { throw analysis::EStreamError::saveFailed(); });
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Bitmap image is not valid."), QStringLiteral("File not found."),
+                                  QStringLiteral("Заданий в файле больше трёх: 4."),
+                                  QStringLiteral("Failed to Save Stream.")}));
+}
+
+namespace {
+QStringList loggedMessages;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    loggedMessages << message;
+}
+} // namespace
+
+TEST_F(ErrorDisplayRunTest, OtherExceptionsAreShownInRussianAsAnUnexpectedFailureAndLogged)
+{
+    loggedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    display.run([] { throw std::out_of_range("task index"); });
+    display.run([] { throw 42; });
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(texts.size(), 2);
+    const QString expected = QStringLiteral("Команда не выполнена: непредвиденная ошибка в программе.");
+    EXPECT_EQ(texts.at(0), expected + QStringLiteral("\nСведения для сообщения об ошибке: task index."));
+    EXPECT_EQ(texts.at(1), expected);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("ZUNT.Vizode.An"), QStringLiteral("ZUNT.Vizode.An")}));
+    ASSERT_EQ(loggedMessages.size(), 2);
+    EXPECT_TRUE(loggedMessages.at(0).contains(QStringLiteral("task index")));
+}
+
 TEST_F(ErrorDisplayRunTest, AFailedCommandDoesNotLeaveTheBusyCursor)
 {
     display.run([] {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        throw std::runtime_error("Disk full");
+        throw results::InOutError(101);
     });
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(texts, QStringList{QStringLiteral("Disk full.")});
