@@ -22,6 +22,9 @@ int main(int argc, char* argv[])
     // family as the faces it stood for.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 
+    // The program speaks Russian whatever the system's language: numbers, dates and
+    // file-type descriptions in its dialogs follow the default locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // Qt's own dialogs (file, font, message boxes) speak Russian like the program.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),

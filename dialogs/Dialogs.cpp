@@ -1,12 +1,15 @@
 #include "Dialogs.h"
 
+#include "FileColumnsProxy.h"
 #include "FontColourDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
 
 namespace vizode::dialogs {
 
@@ -21,6 +24,20 @@ QString nearestExistingFolder(QString folder)
         folder = parent;
     }
     return folder;
+}
+
+// Sizes, types and dates in Russian, in a list wide enough to read every column: name,
+// size ("37,1 КБ"), type ("изображение GIF") and date ("16.12.2026 03:26").
+void showRussianColumns(QFileDialog& dialog)
+{
+    dialog.setProxyModel(new FileColumnsProxy(&dialog));
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(DefaultFileDialogSize);
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const int widths[] = {300, 110, 190, 140};
+        for (int column = 0; column < 4; ++column)
+            list->header()->resizeSection(column, widths[column]);
+    }
 }
 
 } // namespace
@@ -59,6 +76,7 @@ std::unique_ptr<QFileDialog> QtDialogs::createFileDialog(QWidget* parent,
                                                              : QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !settings.overwritePrompt);
     dialog->setSizeGripEnabled(settings.enableSizing);
+    showRussianColumns(*dialog);
     // Patterns match whatever the case of the name ("*.TXT" lists x.txt), as users of
     // the program are used to.
     dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,10 @@ public:
     // Yes/no question before replacing a file the save dialog did not ask about.
     virtual bool confirmReplace(QWidget* parent, const QString& fileName) = 0;
 };
+
+// The size a file dialog opens at: its name, size, type and date columns readable side
+// by side beside the folder list.
+inline constexpr QSize DefaultFileDialogSize(960, 560);
 
 // The real dialogs (QFileDialog, the font dialog, QMessageBox).
 class QtDialogs : public Dialogs {
