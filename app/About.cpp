@@ -81,18 +81,21 @@ TAboutBox::TAboutBox(QWidget* parent)
     Label1 = makeLabel(Panel2, QStringLiteral(" Version 3.01"), QRect(13, 76, 62, 13), Qt::AlignLeft | Qt::AlignTop);
     Label1->setObjectName(QStringLiteral("Label1"));
 
-    ContactLine = makeLabel(Panel2, QStringLiteral("ZUNT — психодиагностика"), QRect(13, 95, 182, 13),
-                            Qt::AlignLeft | Qt::AlignTop);
+    // The contact block states facts only: what this build is, where its manual lies
+    // (the install puts README.md beside the program) and that no licence is granted
+    // with it. There is no support address or telephone to give.
+    ContactLine = makeLabel(Panel2, QStringLiteral("Vizode 3.01, Qt %1").arg(QString::fromLatin1(qVersion())),
+                            QRect(13, 95, 182, 13), Qt::AlignLeft | Qt::AlignTop);
     ContactSeparator = new QFrame(Panel2);
     ContactSeparator->setFrameShape(QFrame::HLine);
     ContactSeparator->setFrameShadow(QFrame::Sunken);
     ContactSeparator->setGeometry(5, 120, 271, 2);
-    EmailLine = makeLabel(Panel2, QStringLiteral("E-mail: support@example.org"), QRect(16, 128, 250, 13),
-                          Qt::AlignHCenter | Qt::AlignTop);
-    PhoneLine = makeLabel(Panel2, QStringLiteral("Телефон: +7 (000) 000-00-00"), QRect(16, 147, 250, 13),
-                          Qt::AlignHCenter | Qt::AlignTop);
-    NoteLine = makeLabel(Panel2, QStringLiteral("Для служебного пользования"), QRect(8, 164, 250, 13),
-                         Qt::AlignHCenter | Qt::AlignTop, true);
+    ManualLine = makeLabel(Panel2, QStringLiteral("Руководство: файл README.md"), QRect(16, 128, 250, 13),
+                           Qt::AlignHCenter | Qt::AlignTop);
+    ManualFolderLine = makeLabel(Panel2, QStringLiteral("в папке программы"), QRect(16, 147, 250, 13),
+                                 Qt::AlignHCenter | Qt::AlignTop);
+    LicenceLine = makeLabel(Panel2, QStringLiteral("Лицензия не указана"), QRect(8, 164, 250, 13),
+                            Qt::AlignHCenter | Qt::AlignTop, true);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

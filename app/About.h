@@ -28,9 +28,9 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* ContactLine = nullptr;
     QFrame* ContactSeparator = nullptr;
-    QLabel* EmailLine = nullptr;
-    QLabel* PhoneLine = nullptr;
-    QLabel* NoteLine = nullptr;
+    QLabel* ManualLine = nullptr;
+    QLabel* ManualFolderLine = nullptr;
+    QLabel* LicenceLine = nullptr;
 
     // Shows the box without making it modal; when it is already visible it stays so.
     void showAbout();

@@ -45,10 +45,25 @@ TEST_F(WindowTest, AboutBoxDesign)
     EXPECT_EQ(about->Label1->text(), QStringLiteral(" Version 3.01"));
     EXPECT_EQ(about->ContactLine->geometry(), QRect(13, 95, 182, 13));
     EXPECT_EQ(about->ContactSeparator->geometry(), QRect(5, 120, 271, 2));
-    EXPECT_EQ(about->EmailLine->geometry(), QRect(16, 128, 250, 13));
-    EXPECT_EQ(about->PhoneLine->geometry(), QRect(16, 147, 250, 13));
-    EXPECT_EQ(about->NoteLine->geometry(), QRect(8, 164, 250, 13));
-    EXPECT_TRUE(about->NoteLine->wordWrap());
+    EXPECT_EQ(about->ManualLine->geometry(), QRect(16, 128, 250, 13));
+    EXPECT_EQ(about->ManualFolderLine->geometry(), QRect(16, 147, 250, 13));
+    EXPECT_EQ(about->LicenceLine->geometry(), QRect(8, 164, 250, 13));
+    EXPECT_TRUE(about->LicenceLine->wordWrap());
+}
+
+TEST_F(WindowTest, AboutBoxContactBlockStatesFactsOnly)
+{
+    EXPECT_EQ(about->ContactLine->text(), QStringLiteral("Vizode 3.01, Qt ") + QString::fromLatin1(qVersion()));
+    EXPECT_EQ(about->ManualLine->text() + u' ' + about->ManualFolderLine->text(),
+              QStringLiteral("Руководство: файл README.md в папке программы"));
+    EXPECT_EQ(about->LicenceLine->text(), QStringLiteral("Лицензия не указана"));
+    // Nothing that reads as a placeholder address or number.
+    for (const QLabel* label : about->Panel2->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_FALSE(label->text().contains(QStringLiteral("example")));
+        EXPECT_FALSE(label->text().contains(QStringLiteral("000")));
+        EXPECT_FALSE(label->text().contains(u'@'));
+    }
 }
 
 TEST_F(WindowTest, AboutBoxTextsFitTheirLabels)
