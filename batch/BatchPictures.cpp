@@ -16,7 +16,7 @@ namespace vizode::batch {
 namespace {
 
 // The places of the window's work panel: charts 1 and 2 at (1, 1) and (511, 1), each
-// 511 x 369; chart 3 at (1, 1), 1023 x 369.
+// 511 x 369, above chart 3 at (1, 1), 1023 x 369.
 constexpr QSize NarrowChart(511, 369);
 constexpr QSize WideChart(1023, 369);
 
@@ -123,7 +123,9 @@ QImage charts12Picture(const std::array<chart::ChartContent, 3>& charts, const r
     QImage picture(exporting::Charts12CaptureSize, QImage::Format_RGB32);
     picture.fill(stage.panelColour());
     QPainter painter(&picture);
-    // Chart 2 lies above chart 1 and covers its last column.
+    // Chart 3 lies lowest, under the two others, and shows only in the column right of
+    // chart 2; chart 2 lies above chart 1 and covers its last column.
+    paintChartWithButtons(painter, charts[2], QPoint(1, 1), WideChart, 3, examination, stage);
     paintChartWithButtons(painter, charts[0], QPoint(1, 1), NarrowChart, 1, examination, stage);
     paintChartWithButtons(painter, charts[1], QPoint(511, 1), NarrowChart, 2, examination, stage);
     return picture;
