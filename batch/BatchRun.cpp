@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -327,12 +328,17 @@ QStringList collectResultsFiles(const QStringList& paths)
             files << path;
             continue;
         }
-        QDir dir(path);
-        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+        // Names only, one at a time: a listing of thousands of entries would hold every
+        // entry's details at once.
+        const QDir dir(path);
         QStringList wanted;
-        for (const QString& name : names)
+        QDirIterator entries(path, QDir::Files | QDir::Hidden);
+        while (entries.hasNext()) {
+            entries.next();
+            const QString name = entries.fileName();
             if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
                 wanted << name;
+        }
         // Byte order of the names: the same on every machine and locale.
         std::sort(wanted.begin(), wanted.end());
         for (const QString& name : wanted)
@@ -397,13 +403,23 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
 
     std::mutex mutex;
     std::condition_variable ready;
+    std::condition_variable room;
     std::map<qsizetype, Outcome> done;
     std::atomic<qsizetype> next{0};
+    // Workers stay at most this many files ahead of the one written last, so that the
+    // results waiting for their turn (and the memory they hold) do not grow with the
+    // number of files.
+    const qsizetype aheadLimit = 4 * options.jobs + 16;
+    qsizetype flushed = 0;
     const int threads = std::max(1, std::min<int>(options.jobs, static_cast<int>(std::max<qsizetype>(1, files.size()))));
     std::vector<std::thread> workers;
     for (int w = 0; w < threads; ++w) {
         workers.emplace_back([&] {
             for (qsizetype i = next++; i < files.size(); i = next++) {
+                {
+                    std::unique_lock lock(mutex);
+                    room.wait(lock, [&] { return i < flushed + aheadLimit; });
+                }
                 Outcome outcome = processFile(job, files[i], claimedBy[static_cast<std::size_t>(i)]);
                 const std::lock_guard lock(mutex);
                 done.emplace(i, std::move(outcome));
@@ -425,7 +441,9 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             ready.wait(lock, [&] { return done.count(i) != 0; });
             outcome = std::move(done.at(i));
             done.erase(i);
+            flushed = i + 1;
         }
+        room.notify_all();
         if (!outcome.error.isEmpty()) {
             ++failed;
             if (streams.showProgress)

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -75,10 +76,11 @@ long residentKiB()
 }
 
 // Files per second of one run.
-double run(const QString& input, const QString& out, const QString& csv, bool pictures, int jobs)
+double run(const QString& input, int files, const QString& out, const QString& csv, bool pictures, int jobs)
 {
     QDir(out).removeRecursively();
-    QFile::remove(csv);
+    if (!csv.isEmpty())
+        QFile::remove(csv);
     vizode::batch::BatchOptions options;
     options.paths = {input};
     options.outDir = out;
@@ -89,7 +91,6 @@ double run(const QString& input, const QString& out, const QString& csv, bool pi
     std::FILE* sink = std::fopen("/dev/null", "w");
     vizode::batch::BatchStreams streams;
     streams.errors = sink;
-    const int files = int(QDir(input).entryList(QDir::Files).size());
     QElapsedTimer clock;
     clock.start();
     const int status = vizode::batch::runBatch(options, streams);
@@ -126,13 +127,13 @@ int main(int argc, char* argv[])
 
     const QString many = work.filePath(QStringLiteral("many"));
     generate(many, csvFiles);
-    const double csvRate = run(many, out, csv, false, 2);
+    const double csvRate = run(many, csvFiles, out, csv, false, 2);
     std::printf("CSV only, %d files, --jobs 2: %.0f files/s (target at least 2000)\n", csvFiles, csvRate);
 
     const QString few = work.filePath(QStringLiteral("few"));
     generate(few, fullFiles);
-    const double one = run(few, out, QString(), true, 1);
-    const double two = run(few, out, QString(), true, 2);
+    const double one = run(few, fullFiles, out, QString(), true, 1);
+    const double two = run(few, fullFiles, out, QString(), true, 2);
     std::printf("GIF + PDF, %d files: --jobs 1 %.1f files/s, --jobs 2 %.1f files/s (target at least 30), ratio %.2f "
                 "(target at least 1.8)\n",
                 fullFiles, one, two, two / one);
@@ -143,14 +144,22 @@ int main(int argc, char* argv[])
         const QString large = work.filePath(QStringLiteral("m-large"));
         generate(small, files);
         generate(large, files * 10);
-        run(small, out, csv, pictures, 2);
-        run(small, out, csv, pictures, 2);
+        run(small, files, out, csv, pictures, 2);
+        run(small, files, out, csv, pictures, 2);
         const long after = residentKiB();
-        run(large, out, csv, pictures, 2);
+        malloc_trim(0);
+        const long afterTrimmed = residentKiB();
+        run(large, files * 10, out, csv, pictures, 2);
         const long afterLarge = residentKiB();
+        malloc_trim(0);
+        const long afterLargeTrimmed = residentKiB();
         std::printf("%s: resident %ld KiB after %d files, %ld KiB after %d files, ratio %.3f (target within 1.2)\n",
                     pictures ? "GIF + PDF + CSV" : "CSV only", after, files, afterLarge, files * 10,
                     double(afterLarge) / double(after));
+        // Freed memory that the allocator keeps (the peak of the folder listing, which
+        // holds every name at once) given back: what stays is what the run still holds.
+        std::printf("  the same with freed memory returned (malloc_trim): %ld KiB, %ld KiB, ratio %.3f\n",
+                    afterTrimmed, afterLargeTrimmed, double(afterLargeTrimmed) / double(afterTrimmed));
         QDir(small).removeRecursively();
         QDir(large).removeRecursively();
     };
