@@ -31,6 +31,8 @@ void resultsFileLoaded(const CommandTargets& targets)
     targets.mmSave->setEnabled(true);
     targets.mmSaveChart12->setEnabled(true);
     targets.mmSaveChart3->setEnabled(false);
+    if (targets.mmSaveReport != nullptr)
+        targets.mmSaveReport->setEnabled(true);
     results::bringCharts12ToFront(*targets.charts);
     targets.paWork->show();
 }

@@ -33,6 +33,8 @@ struct CommandTargets {
     QAction* mmSaveChart3 = nullptr;
     QWidget* paWork = nullptr;
     results::ChartSet* charts = nullptr;
+    // Save > Report (PDF): like Save > Analysis, on whenever Save is.
+    QAction* mmSaveReport = nullptr;
 };
 
 namespace CommandStates {

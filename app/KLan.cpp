@@ -132,6 +132,8 @@ void TForm1::createMenuBar()
     mmSaveChart12 = addCommand(mmSave, glyph(Glyph::SaveChart12), QStringLiteral("Chart [1-2]"), &TForm1::btSaveClick);
     mmSaveChart3 = addCommand(mmSave, glyph(Glyph::SaveChart3), QStringLiteral("Chart [3]"),
                               &TForm1::mmSaveChart3Click);
+    mmSaveReport = addCommand(mmSave, glyph(Glyph::SaveAnalysis), QStringLiteral("Report (PDF)"),
+                              &TForm1::mmSaveReportClick);
 
     mmOpen->setObjectName(QStringLiteral("mmOpen"));
     mmChart12->setObjectName(QStringLiteral("mmChart12"));
@@ -139,10 +141,11 @@ void TForm1::createMenuBar()
     mmSaveAnalysis->setObjectName(QStringLiteral("mmSaveAnalysis"));
     mmSaveChart12->setObjectName(QStringLiteral("mmSaveChart12"));
     mmSaveChart3->setObjectName(QStringLiteral("mmSaveChart3"));
+    mmSaveReport->setObjectName(QStringLiteral("mmSaveReport"));
 
     m_targets = CommandTargets{mmOpen,       mmChart12,     mmChart3,     mmSave->menuAction(),
                                mmSaveAnalysis, mmSaveChart12, mmSaveChart3, paWork,
-                               m_chartSet.get()};
+                               m_chartSet.get(), mmSaveReport};
 }
 
 void TForm1::createAnalysisPopup()
@@ -243,7 +246,11 @@ void TForm1::mmOpenClick()
     // Restored on every way out: a failed load must not leave the hourglass.
     BusyCursor busy;
     results::ChartSetSink sink(*m_chartSet, m_subject);
-    results::readResultsFile(chosen->toStdString(), sink);
+    m_resultsFileName = *chosen;
+    m_examination = {};
+    report::ExaminationSink figures(m_examination);
+    report::BothSinks both(sink, figures);
+    results::readResultsFile(chosen->toStdString(), both);
     m_analysis->loadCompanion(*chosen);
     CommandStates::resultsFileLoaded(m_targets);
 }

@@ -12,6 +12,7 @@
 #include "AnalysisCommands.h"
 #include "ChartSet.h"
 #include "Dialogs.h"
+#include "Figures.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -54,6 +55,7 @@ public:
     void mmSaveAnalysisClick();
     void btSaveClick();
     void mmSaveChart3Click();
+    void mmSaveReportClick();
     void spSH11Click(QToolButton* Sender);
 
     // What the commands of other modules use.
@@ -86,6 +88,7 @@ public:
     QAction* mmSaveAnalysis = nullptr;
     QAction* mmSaveChart12 = nullptr;
     QAction* mmSaveChart3 = nullptr;
+    QAction* mmSaveReport = nullptr;
     QAction* mmAbout = nullptr;
 
     // Popup menu of meAnalysis.
@@ -119,6 +122,10 @@ private:
 
     QString m_exeDir;
     results::SubjectTexts m_subject;
+    // What the last Data command read (all of it, or up to a failing line) and from
+    // which file, for the report.
+    QString m_resultsFileName;
+    report::Examination m_examination;
     dialogs::FileDialogSettings m_openDialog;
     dialogs::FileDialogSettings m_saveDialog;
 

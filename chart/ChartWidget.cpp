@@ -2,143 +2,48 @@
 
 #include "ChartLayout.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QPainter>
-#include <QPen>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace vizode::chart {
 
-namespace {
-
-// "Arial" 10 points is 13 pixels at the 96 dpi the charts were designed for; the
-// numbers and the mark texts use the smaller 8-point face. Pixel sizes keep the
-// exported pictures the same on every screen.
-constexpr int TitlePixelSize = 13;
-constexpr int SmallPixelSize = 11;
-constexpr int LineWidth = 2;
-
-const QColor DefaultTitleColour(0, 0, 255);
-const QColor FootColour(0, 0, 255);
-const QColor DefaultMarkBoxColour(255, 255, 128);
-const QColor ConnectorColour(64, 0, 64);
-const QColor BevelShadow(128, 128, 128);
-const QColor BevelHighlight(255, 255, 255);
-const QColor GridColour(128, 128, 128);
-
-QFont arial(int pixelSize)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-// The widget's fonts, measured once.
-class FontMeasure final : public TextMeasure {
-public:
-    FontMeasure()
-        : m_title(arial(TitlePixelSize))
-        , m_small(arial(SmallPixelSize))
-    {
-    }
-
-    int width(TextRole role, const QString& text) const override
-    {
-        return metrics(role).horizontalAdvance(text);
-    }
-    int height(TextRole role) const override { return metrics(role).height(); }
-
-    const QFontMetrics& metrics(TextRole role) const
-    {
-        return role == TextRole::Title || role == TextRole::AxisTitle ? m_title : m_small;
-    }
-
-private:
-    QFontMetrics m_title;
-    QFontMetrics m_small;
-};
-
-QColor validOr(const QColor& colour, const QColor& fallback)
-{
-    return colour.isValid() ? colour : fallback;
-}
-
-// Fills r and draws a 1-pixel outline on its border pixels (QPainter::drawRect with
-// a 1-pixel pen would reach one pixel past the right and bottom edges).
-void drawBox(QPainter& painter, const QRect& r, const QColor& fill, const QColor& outline)
-{
-    painter.fillRect(r, fill);
-    painter.setPen(QPen(outline, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(r.adjusted(0, 0, -1, -1));
-}
-
-} // namespace
-
 struct ChartWidget::Private {
+    ChartContent content;
+    // Handles on content.series, one per series, in the same order.
     std::vector<std::unique_ptr<Series>> series;
-    QStringList title;
-    QStringList foot;
-    QColor titleColour = DefaultTitleColour;
-    QString leftAxisTitle = QStringLiteral("Время ответа, мсек.");
-    QString bottomAxisTitle = QStringLiteral("Заданная последовательность чисел");
-    double bottomIncrement = 1;
-    int labelSeparation = 10;
-    ChartMargins margins;
-    QColor markBoxColour = DefaultMarkBoxColour;
-
-    QFont titleFont = arial(TitlePixelSize);
-    QFont smallFont = arial(SmallPixelSize);
-    FontMeasure measure;
-
-    // The geometry of the last paint, kept until the state or the size changes, so a
-    // repaint of an unchanged chart allocates nothing.
-    std::optional<ChartLayout> layout;
-    QSize layoutSize;
-    // Segments of one run of a line series, reused from paint to paint.
-    std::vector<QLine> segments;
-
-    ChartLayoutInput layoutInput(const ChartWidget& chart, QSize size) const;
-    const ChartLayout& currentLayout(const ChartWidget& chart, QSize size);
-
-    void paintFrame(QPainter& painter, const QRect& rect) const;
-    void paintAxes(QPainter& painter, const ChartLayout& layout) const;
-    void paintLineSeries(QPainter& painter, const ChartLayout& layout, const Series& line);
-    void paintPointSeries(QPainter& painter, const ChartLayout& layout, const Series& points) const;
-    void paintMarks(QPainter& painter, const ChartLayout& layout, const Series& points) const;
-    void paintTexts(QPainter& painter, const ChartLayout& layout) const;
+    ChartPainter painter;
 };
 
 // ---- Series ----------------------------------------------------------------------
 
-Series::Series(ChartWidget* owner, SeriesKind kind, QString title, QColor colour)
+Series::Series(ChartWidget* owner, std::size_t index)
     : m_owner(owner)
-    , m_kind(kind)
-    , m_title(std::move(title))
-    , m_colour(std::move(colour))
+    , m_index(index)
 {
+}
+
+const SeriesData& Series::data() const
+{
+    return m_owner->d->content.series[m_index];
+}
+
+SeriesData& Series::data()
+{
+    return m_owner->d->content.series[m_index];
 }
 
 void Series::clear()
 {
-    m_points.clear();
+    data().clear();
     m_owner->seriesChanged();
 }
 
 int Series::add(double y, const QString& label, std::optional<QColor> colour)
 {
-    ChartPoint point;
-    point.x = static_cast<double>(m_points.size());
-    point.y = y;
-    point.label = label;
-    point.colour = std::move(colour);
-    m_points.push_back(std::move(point));
+    const int index = data().add(y, label, std::move(colour));
     m_owner->seriesChanged();
-    return count() - 1;
+    return index;
 }
 
 void Series::setLabel(int index, const QString& label)
@@ -146,15 +51,15 @@ void Series::setLabel(int index, const QString& label)
     // An index outside the series names no point: nothing to relabel.
     if (index < 0 || index >= count())
         return;
-    m_points[static_cast<std::size_t>(index)].label = label;
+    data().points[static_cast<std::size_t>(index)].label = label;
     m_owner->seriesChanged();
 }
 
 void Series::setMarksVisible(bool visible)
 {
-    if (m_marksVisible == visible)
+    if (data().marksVisible == visible)
         return;
-    m_marksVisible = visible;
+    data().marksVisible = visible;
     m_owner->seriesChanged();
 }
 
@@ -175,7 +80,12 @@ ChartWidget::~ChartWidget()
 
 Series* ChartWidget::addSeries(SeriesKind kind, const QString& title, const QColor& colour)
 {
-    d->series.push_back(std::unique_ptr<Series>(new Series(this, kind, title, colour)));
+    SeriesData data;
+    data.kind = kind;
+    data.title = title;
+    data.colour = colour;
+    d->content.series.push_back(std::move(data));
+    d->series.push_back(std::unique_ptr<Series>(new Series(this, d->content.series.size() - 1)));
     seriesChanged();
     return d->series.back().get();
 }
@@ -194,314 +104,118 @@ int ChartWidget::seriesCount() const
 
 void ChartWidget::setTitle(const QStringList& lines)
 {
-    d->title = lines;
+    d->content.title = lines;
     seriesChanged();
 }
 
 QStringList ChartWidget::title() const
 {
-    return d->title;
+    return d->content.title;
 }
 
 void ChartWidget::setFoot(const QStringList& lines)
 {
-    d->foot = lines;
+    d->content.foot = lines;
     seriesChanged();
 }
 
 QStringList ChartWidget::foot() const
 {
-    return d->foot;
+    return d->content.foot;
 }
 
 void ChartWidget::setTitleColour(const QColor& colour)
 {
-    d->titleColour = colour;
+    d->content.titleColour = colour;
     update();
 }
 
 QColor ChartWidget::titleColour() const
 {
-    return d->titleColour;
+    return d->content.titleColour;
 }
 
 void ChartWidget::setLeftAxisTitle(const QString& text)
 {
-    d->leftAxisTitle = text;
+    d->content.leftAxisTitle = text;
     seriesChanged();
 }
 
 void ChartWidget::setBottomAxisTitle(const QString& text)
 {
-    d->bottomAxisTitle = text;
+    d->content.bottomAxisTitle = text;
     seriesChanged();
 }
 
 void ChartWidget::setBottomAxisIncrement(double increment)
 {
-    d->bottomIncrement = increment;
+    d->content.bottomIncrement = increment;
     seriesChanged();
 }
 
 double ChartWidget::bottomAxisIncrement() const
 {
-    return d->bottomIncrement;
+    return d->content.bottomIncrement;
 }
 
 void ChartWidget::setLabelSeparation(int separation)
 {
-    d->labelSeparation = separation;
+    d->content.labelSeparation = separation;
     seriesChanged();
 }
 
 int ChartWidget::labelSeparation() const
 {
-    return d->labelSeparation;
+    return d->content.labelSeparation;
 }
 
 void ChartWidget::setMargins(const ChartMargins& margins)
 {
-    d->margins = margins;
+    d->content.margins = margins;
     seriesChanged();
 }
 
 ChartMargins ChartWidget::margins() const
 {
-    return d->margins;
+    return d->content.margins;
 }
 
 void ChartWidget::setMarkBoxColour(const QColor& colour)
 {
-    d->markBoxColour = colour;
+    d->content.markBoxColour = colour;
     update();
 }
 
 QColor ChartWidget::markBoxColour() const
 {
-    return d->markBoxColour;
+    return d->content.markBoxColour;
 }
 
 QString ChartWidget::bottomLabelAt(int x) const
 {
-    if (x < 0)
-        return {};
-    for (const auto& series : d->series) {
-        if (x < series->count())
-            return series->points()[static_cast<std::size_t>(x)].label;
-    }
-    return {};
+    return d->content.bottomLabelAt(x);
 }
 
 ChartLayout ChartWidget::chartLayout() const
 {
-    return ChartLayout::compute(d->layoutInput(*this, size()), d->measure);
+    return d->painter.layout(d->content, size());
+}
+
+const ChartContent& ChartWidget::content() const
+{
+    return d->content;
 }
 
 void ChartWidget::seriesChanged()
 {
-    d->layout.reset();
+    d->painter.invalidate();
     update();
 }
 
 void ChartWidget::paintEvent(QPaintEvent* /*event*/)
 {
-    const ChartLayout& layout = d->currentLayout(*this, size());
     QPainter painter(this);
-
-    // Steps, back to front: ground and frame, axes with grid and labels, the series
-    // in series order, the marks above every series, the texts.
-    d->paintFrame(painter, rect());
-    d->paintAxes(painter, layout);
-
-    painter.save();
-    painter.setClipRect(layout.plotRect().adjusted(1, 1, -1, -1));
-    for (const auto& series : d->series) {
-        if (series->kind() == SeriesKind::Line)
-            d->paintLineSeries(painter, layout, *series);
-        else
-            d->paintPointSeries(painter, layout, *series);
-    }
-    painter.restore();
-
-    painter.save();
-    painter.setClipRect(layout.bounds());
-    for (const auto& series : d->series) {
-        if (series->kind() == SeriesKind::Point && series->marksVisible())
-            d->paintMarks(painter, layout, *series);
-    }
-    painter.restore();
-
-    d->paintTexts(painter, layout);
-}
-
-// ---- painting --------------------------------------------------------------------
-
-ChartLayoutInput ChartWidget::Private::layoutInput(const ChartWidget& chart, QSize size) const
-{
-    ChartLayoutInput input;
-    input.size = size;
-    input.margins = margins;
-    input.titleLines = static_cast<int>(title.size());
-    input.footLines = static_cast<int>(foot.size());
-    input.leftAxisTitle = leftAxisTitle;
-    input.bottomAxisTitle = bottomAxisTitle;
-    input.bottomIncrement = bottomIncrement;
-    input.labelSeparation = labelSeparation;
-    for (const auto& s : series) {
-        input.data.positions = std::max(input.data.positions, s->count());
-        for (const ChartPoint& point : s->points())
-            input.data.include(point.y);
-    }
-    input.bottomLabels.reserve(static_cast<std::size_t>(input.data.positions));
-    for (int x = 0; x < input.data.positions; ++x)
-        input.bottomLabels.push_back(chart.bottomLabelAt(x));
-    return input;
-}
-
-const ChartLayout& ChartWidget::Private::currentLayout(const ChartWidget& chart, QSize size)
-{
-    if (!layout || layoutSize != size) {
-        layout = ChartLayout::compute(layoutInput(chart, size), measure);
-        layoutSize = size;
-    }
-    return *layout;
-}
-
-void ChartWidget::Private::paintFrame(QPainter& painter, const QRect& rect) const
-{
-    painter.fillRect(rect, Qt::white);
-    if (rect.width() < 4 || rect.height() < 4)
-        return;
-    // An outer raised line and an inner lowered one: light above and left of the
-    // shadow on the outside, the other way round inside.
-    const auto bevel = [&painter](const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
-        painter.setPen(QPen(topLeft, 0));
-        painter.drawLine(r.topLeft(), r.topRight());
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-        painter.setPen(QPen(bottomRight, 0));
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomRight());
-    };
-    bevel(rect, BevelHighlight, BevelShadow);
-    bevel(rect.adjusted(1, 1, -1, -1), BevelShadow, BevelHighlight);
-}
-
-void ChartWidget::Private::paintAxes(QPainter& painter, const ChartLayout& layout) const
-{
-    const QRect plot = layout.plotRect();
-
-    painter.setPen(QPen(GridColour, 0, Qt::DotLine));
-    for (const AxisLabel& label : layout.leftLabels()) {
-        if (label.pixel > plot.top() && label.pixel < plot.bottom())
-            painter.drawLine(plot.left() + 1, label.pixel, plot.right() - 1, label.pixel);
-    }
-
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot.adjusted(0, 0, -1, -1));
-    for (const AxisLabel& label : layout.leftLabels())
-        painter.drawLine(plot.left() - ChartLayout::TickLength, label.pixel, plot.left() - 1, label.pixel);
-    for (const AxisLabel& label : layout.bottomLabels())
-        painter.drawLine(label.pixel, plot.bottom() + 1, label.pixel, plot.bottom() + ChartLayout::TickLength);
-
-    painter.setFont(smallFont);
-    for (const AxisLabel& label : layout.leftLabels())
-        painter.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, label.text);
-    for (const AxisLabel& label : layout.bottomLabels())
-        painter.drawText(label.rect, Qt::AlignCenter, label.text);
-
-    painter.setFont(titleFont);
-    if (!layout.bottomAxisTitleRect().isNull())
-        painter.drawText(layout.bottomAxisTitleRect(), Qt::AlignCenter, bottomAxisTitle);
-    const QRect left = layout.leftAxisTitleRect();
-    if (!left.isNull()) {
-        // Rotated a quarter turn to the left, reading from bottom to top.
-        painter.save();
-        painter.translate(QRectF(left).center());
-        painter.rotate(-90);
-        painter.drawText(QRectF(-left.height() / 2.0, -left.width() / 2.0, left.height(), left.width()),
-                         Qt::AlignCenter, leftAxisTitle);
-        painter.restore();
-    }
-}
-
-void ChartWidget::Private::paintLineSeries(QPainter& painter, const ChartLayout& layout, const Series& line)
-{
-    // The segment that ends at a point with a colour of its own takes that colour. The
-    // line goes out as batches of separate segments, one batch per run of equally
-    // coloured segments: a wide polyline would make the raster engine stroke and fill
-    // one self-crossing outline, many times slower than single segments. Square caps
-    // close the corners where two segments meet.
-    const QColor seriesColour = validOr(line.colour(), Qt::black);
-    QPen pen(seriesColour, LineWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-
-    segments.clear();
-    QColor runColour;
-    const auto flush = [&]() {
-        if (!segments.empty()) {
-            pen.setColor(runColour);
-            painter.setPen(pen);
-            painter.drawLines(segments.data(), static_cast<int>(segments.size()));
-        }
-        segments.clear();
-    };
-    std::optional<QPoint> previous;
-    for (const ChartPoint& point : line.points()) {
-        if (!std::isfinite(point.y)) {
-            // No value, no vertex: the line breaks here.
-            previous.reset();
-            continue;
-        }
-        const QPoint pixel = layout.mapToPixel(point.x, point.y);
-        if (previous) {
-            const QColor colour = point.colour ? validOr(*point.colour, seriesColour) : seriesColour;
-            if (colour != runColour)
-                flush();
-            runColour = colour;
-            segments.emplace_back(*previous, pixel);
-        }
-        previous = pixel;
-    }
-    flush();
-}
-
-void ChartWidget::Private::paintPointSeries(QPainter& painter, const ChartLayout& layout,
-                                            const Series& points) const
-{
-    const QColor seriesColour = validOr(points.colour(), Qt::white);
-    for (const ChartPoint& point : points.points()) {
-        if (!std::isfinite(point.y))
-            continue;
-        const QColor fill = point.colour ? validOr(*point.colour, seriesColour) : seriesColour;
-        drawBox(painter, ChartLayout::markerRect(layout.mapToPixel(point.x, point.y)), fill, Qt::black);
-    }
-}
-
-void ChartWidget::Private::paintMarks(QPainter& painter, const ChartLayout& layout, const Series& points) const
-{
-    const QFontMetrics& metrics = measure.metrics(TextRole::Mark);
-    painter.setFont(smallFont);
-    for (const ChartPoint& point : points.points()) {
-        if (!std::isfinite(point.y) || point.label.isEmpty())
-            continue;
-        const QSize textSize(metrics.horizontalAdvance(point.label), metrics.height());
-        const MarkGeometry mark = ChartLayout::markGeometry(layout.mapToPixel(point.x, point.y), textSize);
-        painter.setPen(QPen(ConnectorColour, 0));
-        painter.drawLine(mark.connector);
-        drawBox(painter, mark.box, markBoxColour, Qt::black);
-        painter.drawText(mark.box, Qt::AlignCenter, point.label);
-    }
-}
-
-void ChartWidget::Private::paintTexts(QPainter& painter, const ChartLayout& layout) const
-{
-    painter.setFont(titleFont);
-    painter.setPen(validOr(titleColour, DefaultTitleColour));
-    for (std::size_t i = 0; i < layout.titleLineRects().size() && i < static_cast<std::size_t>(title.size()); ++i)
-        painter.drawText(layout.titleLineRects()[i], Qt::AlignCenter, title[static_cast<qsizetype>(i)]);
-    painter.setPen(FootColour);
-    for (std::size_t i = 0; i < layout.footLineRects().size() && i < static_cast<std::size_t>(foot.size()); ++i)
-        painter.drawText(layout.footLineRects()[i], Qt::AlignCenter, foot[static_cast<qsizetype>(i)]);
+    d->painter.paint(painter, d->content, size());
 }
 
 } // namespace vizode::chart

@@ -4,8 +4,12 @@
 // series points, line series (2-px lines) and point series (7 x 7 square markers with a
 // black outline, optional mark boxes with the point labels). No legend, no 3D, no zoom.
 //
-// State lives in setters that call update(); paintEvent only reads it. The geometry is
-// computed by ChartLayout (ChartLayout.h) so that it can be tested without painting.
+// State lives in setters that call update(); paintEvent only reads it. The state is a
+// ChartContent and the drawing is ChartPainter's (ChartPainter.h), so the same chart can
+// be drawn off the screen; the geometry is computed by ChartLayout (ChartLayout.h) so
+// that it can be tested without painting.
+
+#include "ChartPainter.h"
 
 #include <QColor>
 #include <QString>
@@ -17,52 +21,35 @@
 
 namespace vizode::chart {
 
-struct ChartPoint {
-    double x = 0;
-    double y = 0;
-    QString label;
-    std::optional<QColor> colour; // unset: drawn in the series colour
-};
-
-enum class SeriesKind { Line, Point };
-
 class ChartWidget;
 class ChartLayout;
 
-// One series of a chart. Points keep increasing x: append gives x = count().
+// One series of a chart, a handle on its data in the chart's content. Points keep
+// increasing x: append gives x = count().
 class Series {
 public:
-    SeriesKind kind() const { return m_kind; }
-    const QString& title() const { return m_title; }
-    QColor colour() const { return m_colour; }
-    const std::vector<ChartPoint>& points() const { return m_points; }
-    int count() const { return static_cast<int>(m_points.size()); }
+    SeriesKind kind() const { return data().kind; }
+    const QString& title() const { return data().title; }
+    QColor colour() const { return data().colour; }
+    const std::vector<ChartPoint>& points() const { return data().points; }
+    int count() const { return static_cast<int>(data().points.size()); }
 
     void clear();
     // Appends a point at x = count(); returns its index.
     int add(double y, const QString& label, std::optional<QColor> colour = std::nullopt);
     void setLabel(int index, const QString& label);
 
-    bool marksVisible() const { return m_marksVisible; }
+    bool marksVisible() const { return data().marksVisible; }
     void setMarksVisible(bool visible);
 
 private:
     friend class ChartWidget;
-    Series(ChartWidget* owner, SeriesKind kind, QString title, QColor colour);
+    Series(ChartWidget* owner, std::size_t index);
+    const SeriesData& data() const;
+    SeriesData& data();
 
     ChartWidget* m_owner;
-    SeriesKind m_kind;
-    QString m_title;
-    QColor m_colour;
-    std::vector<ChartPoint> m_points;
-    bool m_marksVisible = false;
-};
-
-struct ChartMargins {
-    int left = 3; // per cent of the width
-    int right = 10;
-    int top = 4; // per cent of the height
-    int bottom = 4;
+    std::size_t m_index;
 };
 
 class ChartWidget : public QWidget {
@@ -103,6 +90,9 @@ public:
 
     // The geometry the next paint uses at the widget's current size (ChartLayout.h).
     ChartLayout chartLayout() const;
+
+    // Everything the chart draws, as plain data that ChartPainter can draw anywhere.
+    const ChartContent& content() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

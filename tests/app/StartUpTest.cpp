@@ -65,7 +65,7 @@ TEST_F(WindowTest, MenuBarPopupAndAboutEntry)
 {
     EXPECT_EQ(captionsOf(form->menuBar()->actions()),
               (QStringList{"Data", "Chart [1-2]", "Chart [3]", "Save", QStringLiteral("О программе")}));
-    EXPECT_EQ(captionsOf(form->mmSave->actions()), (QStringList{"Analysis", "Chart [1-2]", "Chart [3]"}));
+    EXPECT_EQ(captionsOf(form->mmSave->actions()), (QStringList{"Analysis", "Chart [1-2]", "Chart [3]", "Report (PDF)"}));
     EXPECT_EQ(captionsOf(form->pmRichEdit->actions()),
               (QStringList{"UnDo", "-", "Cut", "Copy", "Paste", "-", "Select All", "-", "Font of Select", "-", "Left",
                            "Center", "Right"}));

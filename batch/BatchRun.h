@@ -1,0 +1,59 @@
+#pragma once
+// vizode-batch: many results files in one command. For each file, the two chart
+// pictures and the PDF report in the output folder; for all of them, one CSV table of
+// the figures. Files run in parallel on worker threads; what is written does not depend
+// on their number: CSV rows and messages come out in the order of the files.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vizode::batch {
+
+struct BatchOptions {
+    QStringList paths;   // results files and folders, as given
+    QString outDir;      // where the pictures and reports go
+    bool gif = true;
+    bool pdf = true;
+    QString csvFile;     // empty: no table
+    int jobs = 1;
+    bool force = false;  // replace existing outputs
+    bool help = false;
+};
+
+// The result of reading the command line: options, or the message of a wrong usage.
+struct ParsedOptions {
+    std::optional<BatchOptions> options;
+    QString error;
+};
+
+// arguments without the program name; defaultOutDir and defaultJobs fill what is not given.
+ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultOutDir, int defaultJobs);
+
+QString usageText();
+
+// The results files that paths name, in order: a file as given; a folder's files whose
+// names end in ".txt" in any case, sorted by name. A path that is neither is kept, so
+// that reading it reports why.
+QStringList collectResultsFiles(const QStringList& paths);
+
+// Where the messages go; progress goes to errors only when showProgress is set.
+struct BatchStreams {
+    std::FILE* errors = stderr;
+    bool showProgress = false;
+};
+
+// Runs the whole batch; returns the exit status: 0 when every file went through, 1 when
+// any failed or the table could not be written. Needs a QApplication (the attempt
+// buttons are drawn by widgets once, on this thread).
+int runBatch(const BatchOptions& options, const BatchStreams& streams);
+
+// One CSV field as RFC 4180 wants it: quoted when it holds a comma, a quote, a CR or an
+// LF (or starts or ends with a blank), quotes doubled.
+std::string csvField(const std::string& text);
+
+} // namespace vizode::batch

@@ -1,0 +1,39 @@
+// vizode-batch: the charts, reports and figures of many results files in one command.
+// It draws off the screen and needs no display: unless the user chose a platform, it
+// takes the offscreen one.
+
+#include "BatchRun.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStringList>
+
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vizode-batch"));
+    // The attempt buttons' face, as in the window.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+
+    const QString defaultOut = QCoreApplication::applicationDirPath() + QStringLiteral("/Results");
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const vizode::batch::ParsedOptions parsed =
+        vizode::batch::parseOptions(QApplication::arguments().mid(1), defaultOut, cores > 0 ? cores : 1);
+    if (!parsed.options) {
+        std::fprintf(stderr, "vizode-batch: %s\nПодробнее: vizode-batch --help\n", parsed.error.toUtf8().constData());
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::fputs(vizode::batch::usageText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    vizode::batch::BatchStreams streams;
+    streams.showProgress = isatty(fileno(stderr)) != 0;
+    return vizode::batch::runBatch(*parsed.options, streams);
+}

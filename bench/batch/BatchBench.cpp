@@ -1,0 +1,172 @@
+// Speed and memory of vizode-batch over generated results files: a timed driver (each
+// run is minutes of real files, not a micro-benchmark). It writes N random valid results
+// files into a temporary folder and runs the batch in this process:
+//   1. CSV only over the files, files per second;
+//   2. pictures and reports with --jobs 1 and --jobs 2, files per second and the ratio;
+//   3. resident memory after a run of M files and after one of 10 M (CSV only, and the
+//      full run when --full-memory is given), the ratio printed.
+// Usage: batch_bench [--csv-files N] [--full-files N] [--memory-files M] [--full-memory]
+
+#include "BatchRun.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <random>
+#include <string>
+
+namespace {
+
+// Code page 1251 bytes of a few Cyrillic words: "Испытуемый", "Задание".
+const std::string Subject = "\xC8\xF1\xEF\xFB\xF2\xF3\xE5\xEC\xFB\xE9";
+const std::string Task = "\xC7\xE0\xE4\xE0\xED\xE8\xE5";
+
+// One random valid results file: three tasks, one to three attempts of 20 to 60
+// responses, some wrong.
+std::string resultsFile(int index, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> time(600, 4000);
+    std::uniform_int_distribution<int> count(20, 60);
+    std::uniform_int_distribution<int> attempts(1, 3);
+    std::uniform_int_distribution<int> wrong(0, 19);
+    std::string file = Subject + " " + std::to_string(index) + " 15.12.2026 10:42\r\n" + std::to_string(100000 + index)
+        + "\r\ngenerated\r\n3\r\n";
+    for (int t = 1; t <= 3; ++t) {
+        file += Task + " " + std::to_string(t) + ": T=" + std::to_string(t * 40) + "\r\n";
+        int counts[3] = {0, 0, 0};
+        const int n = attempts(random);
+        for (int a = 0; a < n; ++a)
+            counts[a] = count(random);
+        file += std::to_string(counts[0]) + " " + std::to_string(counts[1]) + " " + std::to_string(counts[2]) + "\r\n";
+        for (int a = 0; a < 3; ++a)
+            for (int i = 1; i <= counts[a]; ++i)
+                file += std::to_string(time(random)) + " " + std::to_string(i) + " " + (wrong(random) == 0 ? "1" : "0")
+                    + "\r\n";
+    }
+    return file;
+}
+
+void generate(const QString& folder, int files)
+{
+    QDir().mkpath(folder);
+    std::mt19937 random(20261216);
+    for (int i = 0; i < files; ++i) {
+        std::ofstream out(QFile::encodeName(folder + QStringLiteral("/r%1.txt").arg(i, 6, 10, QLatin1Char('0'))).toStdString(),
+                          std::ios::binary);
+        out << resultsFile(i, random);
+    }
+}
+
+// Resident memory now, in KiB.
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Files per second of one run.
+double run(const QString& input, int files, const QString& out, const QString& csv, bool pictures, int jobs)
+{
+    QDir(out).removeRecursively();
+    if (!csv.isEmpty())
+        QFile::remove(csv);
+    vizode::batch::BatchOptions options;
+    options.paths = {input};
+    options.outDir = out;
+    options.gif = options.pdf = pictures;
+    options.csvFile = csv;
+    options.jobs = jobs;
+    options.force = true;
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    vizode::batch::BatchStreams streams;
+    streams.errors = sink;
+    QElapsedTimer clock;
+    clock.start();
+    const int status = vizode::batch::runBatch(options, streams);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::fclose(sink);
+    if (status != 0)
+        std::printf("  (run failed with status %d)\n", status);
+    return files / seconds;
+}
+
+int option(const QStringList& arguments, const QString& name, int fallback)
+{
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    const QStringList arguments = QApplication::arguments();
+    const int csvFiles = option(arguments, QStringLiteral("--csv-files"), 4000);
+    const int fullFiles = option(arguments, QStringLiteral("--full-files"), 120);
+    const int memoryFiles = option(arguments, QStringLiteral("--memory-files"), 1000);
+    const bool fullMemory = arguments.contains(QStringLiteral("--full-memory"));
+
+    QTemporaryDir work;
+    const QString csv = work.filePath(QStringLiteral("t.csv"));
+    const QString out = work.filePath(QStringLiteral("out"));
+
+    const QString many = work.filePath(QStringLiteral("many"));
+    generate(many, csvFiles);
+    const double csvRate = run(many, csvFiles, out, csv, false, 2);
+    std::printf("CSV only, %d files, --jobs 2: %.0f files/s (target at least 2000)\n", csvFiles, csvRate);
+
+    const QString few = work.filePath(QStringLiteral("few"));
+    generate(few, fullFiles);
+    const double one = run(few, fullFiles, out, QString(), true, 1);
+    const double two = run(few, fullFiles, out, QString(), true, 2);
+    std::printf("GIF + PDF, %d files: --jobs 1 %.1f files/s, --jobs 2 %.1f files/s (target at least 30), ratio %.2f "
+                "(target at least 1.8)\n",
+                fullFiles, one, two, two / one);
+
+    // Memory: one small run first, so that what is made once (fonts, caches) is there.
+    const auto memory = [&](bool pictures, int files) {
+        const QString small = work.filePath(QStringLiteral("m-small"));
+        const QString large = work.filePath(QStringLiteral("m-large"));
+        generate(small, files);
+        generate(large, files * 10);
+        run(small, files, out, csv, pictures, 2);
+        run(small, files, out, csv, pictures, 2);
+        const long after = residentKiB();
+        malloc_trim(0);
+        const long afterTrimmed = residentKiB();
+        run(large, files * 10, out, csv, pictures, 2);
+        const long afterLarge = residentKiB();
+        malloc_trim(0);
+        const long afterLargeTrimmed = residentKiB();
+        std::printf("%s: resident %ld KiB after %d files, %ld KiB after %d files, ratio %.3f (target within 1.2)\n",
+                    pictures ? "GIF + PDF + CSV" : "CSV only", after, files, afterLarge, files * 10,
+                    double(afterLarge) / double(after));
+        // Freed memory that the allocator keeps (the peak of the folder listing, which
+        // holds every name at once) given back: what stays is what the run still holds.
+        std::printf("  the same with freed memory returned (malloc_trim): %ld KiB, %ld KiB, ratio %.3f\n",
+                    afterTrimmed, afterLargeTrimmed, double(afterLargeTrimmed) / double(afterTrimmed));
+        QDir(small).removeRecursively();
+        QDir(large).removeRecursively();
+    };
+    memory(false, memoryFiles);
+    if (fullMemory)
+        memory(true, memoryFiles);
+    else
+        memory(true, std::max(1, fullFiles / 4));
+    return 0;
+}

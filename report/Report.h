@@ -1,0 +1,63 @@
+#pragma once
+// The report of one examination as a PDF document, A4 portrait, in Russian: a header
+// (subject line, results file, date of the report), the charts drawn as vector graphics
+// by the chart painter (the same drawing as on the screen, so they stay sharp at any
+// zoom), the figures of every task as a table, and the analysis document with its own
+// fonts, sizes, colours and alignment. Qt embeds the faces it uses, so the file looks
+// the same everywhere, and its text can be selected and searched.
+//
+// Knows no widget and may run on any thread; it paints through QPainter only.
+
+#include "ChartPainter.h"
+#include "Figures.h"
+#include "UserError.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+class QTextDocument;
+
+namespace vizode::report {
+
+// A chart for the report: the task it shows and what the chart draws.
+struct ReportChart {
+    int task = 0; // 1 to 3
+    chart::ChartContent content;
+};
+
+struct ReportContent {
+    QString subjectLine;
+    QString resultsFileName; // as shown in the header: the file's name
+    QDate date;              // of the report
+    // The charts of the tasks the file holds, in task order; tasks 1 and 2 stand side by
+    // side at 511 x 369, task 3 across the width at 1023 x 369, scaled to the page.
+    std::vector<ReportChart> charts;
+    std::vector<TaskFigures> figures;
+    // The analysis document; none or an empty one gives no analysis pages.
+    const QTextDocument* analysis = nullptr;
+};
+
+// A report that cannot be written, with the text the user sees: "Cannot create file
+// %1" or "Failed to Save Stream", as for the other files the program saves.
+class ReportWriteError : public errors::UserError {
+public:
+    using errors::UserError::UserError;
+    static ReportWriteError createFailed(const QString& fileName);
+    static ReportWriteError saveFailed();
+};
+
+// The whole PDF file in memory.
+QByteArray renderReportPdf(const ReportContent& content);
+
+// Writes the report under fileName (exactly that name) through a temporary file that
+// replaces the target only when complete. Throws ReportWriteError.
+void writeReportPdf(const ReportContent& content, const QString& fileName);
+
+// The name of the results file as the report's header shows it (the last path part).
+QString displayFileName(const QString& path);
+
+} // namespace vizode::report

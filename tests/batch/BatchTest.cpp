@@ -1,0 +1,298 @@
+// vizode-batch: the command line, the table, the outputs of a run over the sample files
+// (the same whatever the number of jobs), failures, replacing and name clashes. The
+// program itself is run for what only a process shows (exit status, help, silence when
+// not on a terminal); the rest runs in this process.
+
+#include "BatchRun.h"
+#include "GiflibDecode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace vizode::batch {
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A run in this process; what it says on stderr is captured.
+struct RunResult {
+    int status = -1;
+    QString messages;
+};
+
+RunResult run(const QStringList& arguments)
+{
+    RunResult result;
+    const ParsedOptions parsed = parseOptions(arguments, QStringLiteral("/nonexistent-default-out"), 2);
+    if (!parsed.options) {
+        result.status = 2;
+        result.messages = parsed.error;
+        return result;
+    }
+    std::FILE* errors = std::tmpfile();
+    BatchStreams streams;
+    streams.errors = errors;
+    result.status = runBatch(*parsed.options, streams);
+    std::rewind(errors);
+    QByteArray text;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, errors))
+        text.append(buffer, qsizetype(n));
+    std::fclose(errors);
+    result.messages = QString::fromUtf8(text);
+    return result;
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir().mkpath(data()));
+        for (const QString& name : QDir(QStringLiteral(VIZODE_SAMPLES_DIR)).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VIZODE_SAMPLES_DIR "/") + name, data() + u'/' + name));
+    }
+    QString data() const { return folder.filePath(QStringLiteral("data")); }
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+};
+
+TEST(BatchOptionsTest, WrongUsageIsRefused)
+{
+    const QStringList wrong[] = {
+        {},
+        {QStringLiteral("--out")},
+        {QStringLiteral("--csv"), QStringLiteral("")},
+        {QStringLiteral("--jobs"), QStringLiteral("0"), QStringLiteral("x")},
+        {QStringLiteral("--jobs=abc"), QStringLiteral("x")},
+        {QStringLiteral("--frobnicate"), QStringLiteral("x")},
+        {QStringLiteral("--gif=yes"), QStringLiteral("x")},
+        {QStringLiteral("--csv"), QStringLiteral("t.csv")},
+    };
+    for (const QStringList& arguments : wrong) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const ParsedOptions parsed = parseOptions(arguments, QStringLiteral("/out"), 4);
+        EXPECT_FALSE(parsed.options.has_value());
+        EXPECT_FALSE(parsed.error.isEmpty());
+    }
+}
+
+TEST(BatchOptionsTest, DefaultsAndChoices)
+{
+    struct Case {
+        QStringList arguments;
+        bool gif, pdf;
+        QString csv, out;
+        int jobs;
+        bool force;
+        QStringList paths;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("a.txt")}, true, true, {}, QStringLiteral("/out"), 4, false, {QStringLiteral("a.txt")}},
+        {{QStringLiteral("--gif"), QStringLiteral("a")}, true, false, {}, QStringLiteral("/out"), 4, false, {QStringLiteral("a")}},
+        {{QStringLiteral("--pdf"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("a")}, false, true, {},
+         QStringLiteral("/out"), 1, false, {QStringLiteral("a")}},
+        // The table alone writes no pictures and reports; with --gif it writes both.
+        {{QStringLiteral("--csv"), QStringLiteral("t.csv"), QStringLiteral("a")}, false, false, QStringLiteral("t.csv"),
+         QStringLiteral("/out"), 4, false, {QStringLiteral("a")}},
+        {{QStringLiteral("--csv=t.csv"), QStringLiteral("--gif"), QStringLiteral("--out=o"), QStringLiteral("--force"),
+          QStringLiteral("a"), QStringLiteral("--"), QStringLiteral("--b")},
+         true, false, QStringLiteral("t.csv"), QStringLiteral("o"), 4, true, {QStringLiteral("a"), QStringLiteral("--b")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const ParsedOptions parsed = parseOptions(c.arguments, QStringLiteral("/out"), 4);
+        ASSERT_TRUE(parsed.options.has_value()) << parsed.error.toStdString();
+        EXPECT_EQ(parsed.options->gif, c.gif);
+        EXPECT_EQ(parsed.options->pdf, c.pdf);
+        EXPECT_EQ(parsed.options->csvFile, c.csv);
+        EXPECT_EQ(parsed.options->outDir, c.out);
+        EXPECT_EQ(parsed.options->jobs, c.jobs);
+        EXPECT_EQ(parsed.options->force, c.force);
+        EXPECT_EQ(parsed.options->paths, c.paths);
+    }
+}
+
+TEST(BatchCsvTest, FieldsAreQuotedAsRfc4180Wants)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"Петров П.П.", "Петров П.П."},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {" padded", "\" padded\""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(csvField(in), out) << in;
+}
+
+TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
+{
+    const RunResult r = run({QStringLiteral("--out"), path(QStringLiteral("out")), QStringLiteral("--csv"),
+                             path(QStringLiteral("t.csv")), QStringLiteral("--gif"), QStringLiteral("--pdf"), data()});
+    EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("файлов 3, готово 3, с ошибками 0"))) << r.messages.toStdString();
+    for (const char* stem : {"1043", "1057", "1061"}) {
+        for (const char* suffix : {" Vizode12.gif", " Vizode3.gif", " Vizode.pdf"}) {
+            const QString name = path(QStringLiteral("out/") + QLatin1String(stem) + QLatin1String(suffix));
+            EXPECT_TRUE(QFileInfo(name).isFile()) << name.toStdString();
+        }
+        const QByteArray gif = fileBytes(path(QStringLiteral("out/%1 Vizode12.gif").arg(QLatin1String(stem))));
+        const auto decoded = gif::testing::DecodeGifWithGiflib(reinterpret_cast<const uint8_t*>(gif.constData()),
+                                                               std::size_t(gif.size()));
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_EQ(decoded.width(), 1023);
+        EXPECT_EQ(decoded.height(), 369);
+    }
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("out/1043 Vizode.pdf"))).startsWith("%PDF-"));
+    // No temporary files left behind.
+    EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 9);
+
+    const QByteArray csvBytes = fileBytes(path(QStringLiteral("t.csv")));
+    ASSERT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
+    const QString csv = QString::fromUtf8(csvBytes.mid(3));
+    const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("Файл,Испытуемый,Основа имени,Задание,Попытка,Ответов,Ошибок,\"Сумма, мс\","
+                                       "\"Среднее, мс\",\"Медиана, мс\",\"Ст. откл., мс\",\"V, %\",\"Мин., мс\","
+                                       "\"Макс., мс\""));
+    // Task 1 of subject 1043: 25 responses, one wrong, 47479 ms; the title line of the
+    // file gives Tcp= 1.899 SD= 0.597 V= 31.
+    const QString row = QDir::toNativeSeparators(data() + QStringLiteral("/subject-1043.txt"))
+        + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,1,1,25,1,47479,1899.16,1728.0,596.57,31.41,1144,3671");
+    EXPECT_EQ(lines[1], row);
+    // Rows in the order of the files.
+    int last = -1;
+    for (const char* stem : {"1043", "1057", "1061"}) {
+        const int at = int(csv.indexOf(QStringLiteral("subject-%1.txt").arg(QLatin1String(stem))));
+        EXPECT_GT(at, last);
+        last = at;
+    }
+}
+
+TEST_F(BatchTest, OutputsDoNotDependOnTheNumberOfJobs)
+{
+    // Many files, so that the jobs really overlap.
+    const QByteArray sample = fileBytes(data() + QStringLiteral("/subject-1061.txt"));
+    for (int i = 0; i < 12; ++i) {
+        QByteArray copy = sample;
+        const qsizetype secondLine = copy.indexOf('\r') + 2;
+        copy.insert(secondLine, QByteArray::number(i));
+        writeFile(data() + QStringLiteral("/more-%1.TXT").arg(i), copy);
+    }
+    const RunResult one = run({QStringLiteral("--gif"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--out"),
+                               path(QStringLiteral("one")), QStringLiteral("--csv"), path(QStringLiteral("one.csv")), data()});
+    const RunResult four = run({QStringLiteral("--gif"), QStringLiteral("--jobs"), QStringLiteral("4"), QStringLiteral("--out"),
+                                path(QStringLiteral("four")), QStringLiteral("--csv"), path(QStringLiteral("four.csv")), data()});
+    ASSERT_EQ(one.status, 0) << one.messages.toStdString();
+    ASSERT_EQ(four.status, 0) << four.messages.toStdString();
+    EXPECT_EQ(fileBytes(path(QStringLiteral("one.csv"))), fileBytes(path(QStringLiteral("four.csv"))));
+    const QStringList names = QDir(path(QStringLiteral("one"))).entryList(QDir::Files);
+    EXPECT_EQ(names.size(), 30);
+    EXPECT_EQ(names, QDir(path(QStringLiteral("four"))).entryList(QDir::Files));
+    for (const QString& name : names)
+        EXPECT_EQ(fileBytes(path(QStringLiteral("one/") + name)), fileBytes(path(QStringLiteral("four/") + name)))
+            << name.toStdString();
+}
+
+TEST_F(BatchTest, UnreadableFileIsReportedAndTheOthersGoOn)
+{
+    writeFile(data() + QStringLiteral("/broken.txt"), "s\r\nbroken\r\n\r\n1\r\nT\r\n1 0 0\r\nabc 1 0\r\n");
+    const RunResult r = run({QStringLiteral("--out"), path(QStringLiteral("out")), QStringLiteral("--csv"),
+                             path(QStringLiteral("t.csv")), QStringLiteral("--gif"), data(),
+                             path(QStringLiteral("absent.txt"))});
+    EXPECT_EQ(r.status, 1);
+    const QStringList lines = r.messages.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.messages.toStdString();
+    EXPECT_EQ(lines[0], QDir::toNativeSeparators(data() + QStringLiteral("/broken.txt")) + QStringLiteral(": Invalid numeric input."));
+    EXPECT_EQ(lines[1], QDir::toNativeSeparators(path(QStringLiteral("absent.txt"))) + QStringLiteral(": File not found."));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("файлов 5, готово 3, с ошибками 2")));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/1061 Vizode3.gif"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/broken Vizode12.gif"))));
+    EXPECT_FALSE(QString::fromUtf8(fileBytes(path(QStringLiteral("t.csv")))).contains(QStringLiteral("broken")));
+}
+
+TEST_F(BatchTest, ExistingOutputsAreReplacedOnlyWithForce)
+{
+    const QString out = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    writeFile(out + QStringLiteral("/1043 Vizode.pdf"), "old");
+    writeFile(path(QStringLiteral("t.csv")), "old table");
+    const QString file = data() + QStringLiteral("/subject-1043.txt");
+
+    RunResult r = run({QStringLiteral("--out"), out, file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("--force"))) << r.messages.toStdString();
+    EXPECT_EQ(fileBytes(out + QStringLiteral("/1043 Vizode.pdf")), QByteArray("old"));
+    // Nothing of that file is written when one of its outputs exists.
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/1043 Vizode12.gif")));
+
+    r = run({QStringLiteral("--csv"), path(QStringLiteral("t.csv")), file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("t.csv"))), QByteArray("old table"));
+
+    r = run({QStringLiteral("--force"), QStringLiteral("--out"), out, QStringLiteral("--csv"), path(QStringLiteral("t.csv")),
+             QStringLiteral("--pdf"), file});
+    EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    EXPECT_TRUE(fileBytes(out + QStringLiteral("/1043 Vizode.pdf")).startsWith("%PDF-"));
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("t.csv"))).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(BatchTest, FilesOfOneStemDoNotOverwriteEachOther)
+{
+    // The same person twice: the first file in order keeps the names.
+    writeFile(data() + QStringLiteral("/z-repeat.txt"), fileBytes(data() + QStringLiteral("/subject-1057.txt")));
+    const RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--out"), path(QStringLiteral("out")), data()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.messages.startsWith(QDir::toNativeSeparators(data() + QStringLiteral("/z-repeat.txt: "))))
+        << r.messages.toStdString();
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("subject-1057.txt")));
+}
+
+TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
+{
+    QProcess program;
+    program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), {QStringLiteral("--help")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardOutput().startsWith("Использование: vizode-batch"));
+
+    program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), {QStringLiteral("--jobs"), QStringLiteral("x")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(program.readAllStandardError().contains("--jobs"));
+
+    QTemporaryDir dir;
+    program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
+                  {QStringLiteral("--csv"), dir.filePath(QStringLiteral("t.csv")), QStringLiteral(VIZODE_SAMPLES_DIR)});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    // Not a terminal: only the summary, no progress.
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_FALSE(errors.contains('\r'));
+    EXPECT_TRUE(errors.contains("файлов 3, готово 3"));
+}
+
+} // namespace
+} // namespace vizode::batch
