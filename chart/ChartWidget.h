@@ -7,6 +7,8 @@
 // State lives in setters that call update(); paintEvent only reads it. The geometry is
 // computed by ChartLayout (ChartLayout.h) so that it can be tested without painting.
 
+#include "ChartLayout.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,6 @@ struct ChartPoint {
 enum class SeriesKind { Line, Point };
 
 class ChartWidget;
-class ChartLayout;
 
 // One series of a chart. Points keep increasing x: append gives x = count().
 class Series {
@@ -56,13 +57,6 @@ private:
     QColor m_colour;
     std::vector<ChartPoint> m_points;
     bool m_marksVisible = false;
-};
-
-struct ChartMargins {
-    int left = 3; // per cent of the width
-    int right = 10;
-    int top = 4; // per cent of the height
-    int bottom = 4;
 };
 
 class ChartWidget : public QWidget {
