@@ -3,6 +3,7 @@
 // in a described error, quickly and without holding more than the file.
 
 #include "ResultsReader.h"
+#include "TestName.h"
 
 #include <gtest/gtest.h>
 
@@ -141,12 +142,7 @@ TEST_P(HostileContentTest, EndsInAResultOrADescribedError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, HostileContentTest, testing::ValuesIn(hostileContents()),
-                         [](const testing::TestParamInfo<HostileContent>& info) {
-                             std::string name = std::to_string(info.index) + "_";
-                             for (char c : info.param.name)
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         vizode::testsupport::NumberedCaseName());
 
 TEST(HostileNumbers, CutNumbersContinueAsTheNextNumber)
 {

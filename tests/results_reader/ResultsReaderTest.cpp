@@ -3,11 +3,11 @@
 // end with after the calls that precede the failing line.
 
 #include "ResultsReader.h"
+#include "TestName.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -265,13 +265,7 @@ void checkRead(const ReadCase& readCase)
 TEST_P(ReadSuccess, CallsTheSinkInFileOrder) { checkRead(GetParam()); }
 TEST_P(ReadFailure, StopsAfterTheFailingLine) { checkRead(GetParam()); }
 
-std::string caseName(const testing::TestParamInfo<ReadCase>& info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (char c : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
+const vizode::testsupport::NumberedCaseName caseName;
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadSuccess, testing::ValuesIn(successCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Rows, ReadFailure, testing::ValuesIn(errorCases()), caseName);

@@ -1,7 +1,12 @@
 #pragma once
-// A scripted stand-in for the program's dialogs, shared by the window-level tests: file
-// dialogs answer from queues and record the settings they were shown with; the replace
-// question records the name and gives a fixed answer; the font dialog is always cancelled.
+// A scripted stand-in for the program's dialogs, shared by every test that drives a
+// command through them. Each dialog answers from its own queue, in the order the
+// dialogs are shown, and records what it was shown with.
+//
+// The cancel rule: a dialog whose queue is empty, or whose next answer is std::nullopt,
+// is cancelled; any other answer is returned as it is, an empty or null file name
+// included, so that a test can hand a command the odd answers a real dialog might give.
+// The replace question records the name and gives replaceAnswer (yes by default).
 
 #include "Dialogs.h"
 
@@ -12,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace vizode::testing {
+namespace vizode::testsupport {
 
 class ScriptedDialogs : public analysis::Dialogs {
 public:
@@ -26,9 +31,10 @@ public:
         saveCalls.push_back(settings);
         return next(saveAnswers);
     }
-    std::optional<analysis::FontChoice> chooseFont(QWidget*, const analysis::FontChoice&) override
+    std::optional<analysis::FontChoice> chooseFont(QWidget*, const analysis::FontChoice& initial) override
     {
-        return std::nullopt;
+        fontCalls.push_back(initial);
+        return next(fontAnswers);
     }
     bool confirmReplace(QWidget*, const QString& fileName) override
     {
@@ -36,25 +42,26 @@ public:
         return replaceAnswer;
     }
 
-    // Answers in order; a null text, or an exhausted script, cancels.
-    std::deque<QString> openAnswers;
-    std::deque<QString> saveAnswers;
+    std::deque<std::optional<QString>> openAnswers;
+    std::deque<std::optional<QString>> saveAnswers;
+    std::deque<std::optional<analysis::FontChoice>> fontAnswers;
     bool replaceAnswer = true;
+
     std::vector<analysis::FileDialogSettings> openCalls;
     std::vector<analysis::FileDialogSettings> saveCalls;
+    std::vector<analysis::FontChoice> fontCalls;
     QStringList replaceQuestions;
 
 private:
-    static std::optional<QString> next(std::deque<QString>& answers)
+    template <typename T>
+    static std::optional<T> next(std::deque<std::optional<T>>& answers)
     {
         if (answers.empty())
             return std::nullopt;
-        const QString answer = answers.front();
+        std::optional<T> answer = std::move(answers.front());
         answers.pop_front();
-        if (answer.isNull())
-            return std::nullopt;
         return answer;
     }
 };
 
-} // namespace vizode::testing
+} // namespace vizode::testsupport
