@@ -3,6 +3,7 @@
 // end with after the calls that precede the failing line.
 
 #include "ResultsReader.h"
+#include "TemporaryFolder.h"
 #include "TestName.h"
 
 #include <gtest/gtest.h>
@@ -377,33 +378,7 @@ TEST(InOutError, MessagesByCode)
     }
 }
 
-class TemporaryFolder : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vizode-reader-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_folder, ignored);
-    }
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        const fs::path path = m_folder / name;
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-        out.close();
-        EXPECT_TRUE(out) << path;
-        return path.string();
-    }
-    fs::path m_folder;
-};
-
-using ReadResultsFile = TemporaryFolder;
+using ReadResultsFile = vizode::testsupport::TemporaryFolder;
 
 TEST_F(ReadResultsFile, ReadsTheFileLikeItsBytes)
 {
