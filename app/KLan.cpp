@@ -80,13 +80,13 @@ void TForm1::createWorkArea()
     paWork->setAutoFillBackground(true);
 
     // Chart 3 is created first and is therefore the lowest of the three.
-    ChartSH3 = new results::ChartWidget(paWork);
+    ChartSH3 = new chart::ChartWidget(paWork);
     ChartSH3->setObjectName(QStringLiteral("ChartSH3"));
     ChartSH3->setGeometry(1, 1, 1023, 369);
-    ChartSH1 = new results::ChartWidget(paWork);
+    ChartSH1 = new chart::ChartWidget(paWork);
     ChartSH1->setObjectName(QStringLiteral("ChartSH1"));
     ChartSH1->setGeometry(1, 1, 511, 369);
-    ChartSH2 = new results::ChartWidget(paWork);
+    ChartSH2 = new chart::ChartWidget(paWork);
     ChartSH2->setObjectName(QStringLiteral("ChartSH2"));
     ChartSH2->setGeometry(511, 1, 511, 369);
     meAnalysis = new analysis::AnalysisEdit(paWork);
@@ -96,7 +96,7 @@ void TForm1::createWorkArea()
     setTabOrder(ChartSH2, ChartSH3);
     setTabOrder(ChartSH3, meAnalysis);
 
-    m_chartSet = std::make_unique<results::ChartSet>(std::array<results::ChartWidget*, 3>{ChartSH1, ChartSH2, ChartSH3});
+    m_chartSet = std::make_unique<results::ChartSet>(std::array<chart::ChartWidget*, 3>{ChartSH1, ChartSH2, ChartSH3});
     m_chartSet->buttons().setClickHandler([this](QToolButton* button) {
         runCommand([this, button] { spSH11Click(button); });
     });

@@ -75,9 +75,9 @@ public:
     // Controls.
     QFrame* Bevel1 = nullptr;
     QWidget* paWork = nullptr;
-    results::ChartWidget* ChartSH1 = nullptr;
-    results::ChartWidget* ChartSH2 = nullptr;
-    results::ChartWidget* ChartSH3 = nullptr;
+    chart::ChartWidget* ChartSH1 = nullptr;
+    chart::ChartWidget* ChartSH2 = nullptr;
+    chart::ChartWidget* ChartSH3 = nullptr;
     analysis::AnalysisEdit* meAnalysis = nullptr;
 
     // Menu bar MainMenu1.

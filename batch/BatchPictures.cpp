@@ -29,9 +29,9 @@ ChartStage::ChartStage()
     QWidget panel;
     panel.setAutoFillBackground(true);
     panel.resize(1024, 730);
-    std::array<results::ChartWidget*, 3> charts{};
+    std::array<chart::ChartWidget*, 3> charts{};
     for (int t = 1; t <= 3; ++t)
-        charts[t - 1] = new results::ChartWidget(&panel);
+        charts[t - 1] = new chart::ChartWidget(&panel);
     charts[0]->setGeometry(QRect(QPoint(1, 1), NarrowChart));
     charts[1]->setGeometry(QRect(QPoint(511, 1), NarrowChart));
     charts[2]->setGeometry(QRect(QPoint(1, 1), WideChart));

@@ -7,8 +7,6 @@
 // It paints nothing and knows no widget; text sizes come through TextMeasure so that
 // tests can use fixed sizes and the widget its real fonts.
 
-#include "ChartWidget.h"
-
 #include <QLine>
 #include <QPoint>
 #include <QPointF>
@@ -33,6 +31,14 @@ public:
     virtual ~TextMeasure() = default;
     virtual int width(TextRole role, const QString& text) const = 0;
     virtual int height(TextRole role) const = 0;
+};
+
+// Room around the plot, in per cent of the chart's size.
+struct ChartMargins {
+    int left = 3; // per cent of the width
+    int right = 10;
+    int top = 4; // per cent of the height
+    int bottom = 4;
 };
 
 // What the layout needs to know about the series: the y extremes of all finite points

@@ -7,6 +7,8 @@
 // ChartPainter holds fonts and a cache of the last layout; one painter belongs to one
 // thread at a time. It knows no widget.
 
+#include "ChartLayout.h"
+
 #include <QColor>
 #include <QSize>
 #include <QString>
@@ -28,13 +30,6 @@ struct ChartPoint {
 };
 
 enum class SeriesKind { Line, Point };
-
-struct ChartMargins {
-    int left = 3; // per cent of the width
-    int right = 10;
-    int top = 4; // per cent of the height
-    int bottom = 4;
-};
 
 // The data of one series: points keep increasing x.
 struct SeriesData {

@@ -11,6 +11,8 @@
 
 #include "ChartPainter.h"
 
+#include "ChartLayout.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,6 @@
 namespace vizode::chart {
 
 class ChartWidget;
-class ChartLayout;
 
 // One series of a chart, a handle on its data in the chart's content. Points keep
 // increasing x: append gives x = count().

@@ -122,7 +122,7 @@ QStringList designFoot(int t)
     return {QStringLiteral("Испытуемый 0000: Образец О.О., 01.09.2003 10:00")};
 }
 
-ChartSet::ChartSet(const std::array<ChartWidget*, 3>& charts)
+ChartSet::ChartSet(const std::array<chart::ChartWidget*, 3>& charts)
     : m_charts(charts)
 {
     for (int t = 1; t <= 3; ++t)
@@ -131,7 +131,7 @@ ChartSet::ChartSet(const std::array<ChartWidget*, 3>& charts)
         std::array<QWidget*, 3>{m_charts[0], m_charts[1], m_charts[2]});
 }
 
-ChartWidget* ChartSet::chart(int t) const
+chart::ChartWidget* ChartSet::chart(int t) const
 {
     checkIndex(t, "task index");
     return m_charts[t - 1];
@@ -139,7 +139,7 @@ ChartWidget* ChartSet::chart(int t) const
 
 void ChartSet::designChart(int t)
 {
-    ChartWidget* chart = m_charts[t - 1];
+    chart::ChartWidget* chart = m_charts[t - 1];
     chart->setTitle(designTitle(t));
     chart->setFoot(designFoot(t));
     chart->setTitleColour(QColor(0, 0, 255));
@@ -155,7 +155,7 @@ void ChartSet::designChart(int t)
         m_table.at(t, a).line = chart->addSeries(chart::SeriesKind::Line,
                                                  QStringLiteral("Попытка %1").arg(a), AttemptColour(a));
     for (int a = 1; a <= 3; ++a) {
-        Series* point = chart->addSeries(chart::SeriesKind::Point,
+        chart::Series* point = chart->addSeries(chart::SeriesKind::Point,
                                          QStringLiteral("Попытка%1т").arg(a), AttemptColour(a));
         point->setMarksVisible(false);
         m_table.at(t, a).point = point;
@@ -172,7 +172,7 @@ void ChartSet::clearTaskSeries(int t)
 
 void ChartSet::setTaskTexts(int t, const QString& taskTitle, const QString& subjectLine)
 {
-    ChartWidget* target = chart(t);
+    chart::ChartWidget* target = chart(t);
     target->setTitle({taskTitle});
     target->setFoot({subjectLine});
     target->setBottomAxisIncrement(1);

@@ -18,13 +18,10 @@
 
 namespace vizode::results {
 
-using chart::ChartWidget;
-using chart::Series;
-
 // The (line series, point series) pair of one attempt of one task.
 struct AttemptSeries {
-    Series* line = nullptr;
-    Series* point = nullptr;
+    chart::Series* line = nullptr;
+    chart::Series* point = nullptr;
 };
 
 // Task x attempt table of series pairs, both indexed from 1 to 3. It is the only way
@@ -60,9 +57,9 @@ QStringList designFoot(int t);
 class ChartSet {
 public:
     // charts[0..2] are the charts of tasks 1..3.
-    explicit ChartSet(const std::array<ChartWidget*, 3>& charts);
+    explicit ChartSet(const std::array<chart::ChartWidget*, 3>& charts);
 
-    ChartWidget* chart(int t) const;
+    chart::ChartWidget* chart(int t) const;
     AttemptSeriesTable& table() { return m_table; }
     const AttemptSeriesTable& table() const { return m_table; }
     AttemptButtons& buttons() { return *m_buttons; }
@@ -81,7 +78,7 @@ public:
 private:
     void designChart(int t);
 
-    std::array<ChartWidget*, 3> m_charts;
+    std::array<chart::ChartWidget*, 3> m_charts;
     AttemptSeriesTable m_table;
     std::unique_ptr<AttemptButtons> m_buttons;
 };

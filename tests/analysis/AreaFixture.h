@@ -1,10 +1,11 @@
 #pragma once
 // A window holding the analysis area and one other focusable control, the commands
-// over it, and a scripted stand-in for the dialogs that records what it was shown.
+// over it, and the scripted stand-in for the dialogs (ScriptedDialogs.h).
 
 #include "AnalysisCommands.h"
 #include "AnalysisEdit.h"
 #include "Dialogs.h"
+#include "ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,54 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <vector>
-
 namespace vizode::analysis::test {
 
-class ScriptedDialogs : public dialogs::Dialogs {
-public:
-    std::optional<QString> openFile(QWidget*, const dialogs::FileDialogSettings& settings) override
-    {
-        openCalls.push_back(settings);
-        return nextAnswer(fileAnswers);
-    }
-    std::optional<QString> saveFile(QWidget*, const dialogs::FileDialogSettings& settings) override
-    {
-        saveCalls.push_back(settings);
-        return nextAnswer(fileAnswers);
-    }
-    std::optional<dialogs::FontChoice> chooseFont(QWidget*, const dialogs::FontChoice& initial) override
-    {
-        fontCalls.push_back(initial);
-        return nextAnswer(fontAnswers);
-    }
-    bool confirmReplace(QWidget*, const QString& fileName) override
-    {
-        replaceCalls.push_back(fileName);
-        return true;
-    }
-
-    // Answers in the order the dialogs are shown; nothing scripted means "cancelled".
-    std::deque<std::optional<QString>> fileAnswers;
-    std::deque<std::optional<dialogs::FontChoice>> fontAnswers;
-
-    std::vector<dialogs::FileDialogSettings> openCalls;
-    std::vector<dialogs::FileDialogSettings> saveCalls;
-    std::vector<dialogs::FontChoice> fontCalls;
-    std::vector<QString> replaceCalls;
-
-private:
-    template <typename T>
-    static std::optional<T> nextAnswer(std::deque<std::optional<T>>& answers)
-    {
-        if (answers.empty())
-            return std::nullopt;
-        std::optional<T> answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
+using vizode::testsupport::ScriptedDialogs;
 
 class AreaFixture : public ::testing::Test {
 protected:

@@ -45,7 +45,7 @@ protected:
 
     QString saveTo(const QString& chosen, const QString& stem = QStringLiteral("1234"))
     {
-        dialogs.fileAnswers.push_back(chosen);
+        dialogs.saveAnswers.push_back(chosen);
         commands.mmSaveAnalysisClick(exeDir, stem);
         return chosen;
     }

@@ -2,6 +2,7 @@
 
 #include "WindowFixture.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +11,34 @@ namespace vizode::app {
 namespace {
 
 using testing::WindowTest;
+
+// How a control of the box must stand against its design rectangle. Labels keep their
+// design places, but a wider substitute face may widen them.
+enum class Placement {
+    Exact,      // at the design rectangle itself
+    SameCentre, // centred where the design is, as high, at least as wide
+    SameLeft,   // starting where the design does, as high, at least as wide
+};
+
+struct ControlDesign {
+    const char* name;
+    const QWidget* control;
+    QRect design;
+    Placement placement;
+    const char* text = nullptr;    // checked when given
+    const char* toolTip = nullptr; // checked when given
+};
+
+QString textOf(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (const auto* shadowed = qobject_cast<const ShadowLabel*>(control))
+        return shadowed->text();
+    return {};
+}
 
 TEST_F(WindowTest, AboutBoxDesign)
 {
@@ -21,33 +50,50 @@ TEST_F(WindowTest, AboutBoxDesign)
     EXPECT_FALSE(about->windowIcon().isNull());
     EXPECT_EQ(about->font().pixelSize(), 11);
 
-    EXPECT_EQ(about->OKButton->text(), QStringLiteral("OK"));
-    EXPECT_EQ(about->OKButton->geometry(), QRect(111, 196, 75, 25));
-    EXPECT_TRUE(about->OKButton->isDefault());
-    EXPECT_EQ(about->Panel2->geometry(), QRect(8, 8, 281, 185));
+    const ControlDesign controls[] = {
+        {"OKButton", about->OKButton, QRect(111, 196, 75, 25), Placement::Exact, "OK"},
+        {"Panel2", about->Panel2, QRect(8, 8, 281, 185), Placement::Exact},
+        {"AppIcon", about->AppIcon, QRect(12, 8, 32, 32), Placement::Exact, nullptr, "Click twice here!"},
+        {"WebLabel", about->WebLabel, QRect(64, 10, 185, 15), Placement::Exact, "ZUNT.Vizode - Analysis", "Web Site"},
+        {"Label3", about->Label3, QRect(77, 28, 156, 39), Placement::SameCentre,
+         "Методика диагностика\nпереключения и концентрации\nвнимания Шульте-Горбова"},
+        {"Label1", about->Label1, QRect(13, 76, 62, 13), Placement::SameLeft, " Version 3.01"},
+        {"ContactLine", about->ContactLine, QRect(13, 95, 182, 13), Placement::Exact},
+        {"ContactSeparator", about->ContactSeparator, QRect(5, 120, 271, 2), Placement::Exact},
+        {"ManualLine", about->ManualLine, QRect(16, 128, 250, 13), Placement::Exact},
+        {"ManualFolderLine", about->ManualFolderLine, QRect(16, 147, 250, 13), Placement::Exact},
+        {"LicenceLine", about->LicenceLine, QRect(8, 164, 250, 13), Placement::Exact},
+    };
+    for (const ControlDesign& c : controls) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.control, nullptr);
+        const QRect actual = c.control->geometry();
+        switch (c.placement) {
+        case Placement::Exact:
+            EXPECT_EQ(actual, c.design);
+            break;
+        case Placement::SameCentre:
+            EXPECT_EQ(actual.center(), c.design.center());
+            EXPECT_GE(actual.width(), c.design.width());
+            EXPECT_EQ(actual.height(), c.design.height());
+            break;
+        case Placement::SameLeft:
+            EXPECT_EQ(actual.topLeft(), c.design.topLeft());
+            EXPECT_GE(actual.width(), c.design.width());
+            EXPECT_EQ(actual.height(), c.design.height());
+            break;
+        }
+        if (c.text) {
+            EXPECT_EQ(textOf(c.control), QString::fromUtf8(c.text));
+        }
+        if (c.toolTip) {
+            EXPECT_EQ(c.control->toolTip(), QString::fromUtf8(c.toolTip));
+        }
+    }
 
-    EXPECT_EQ(about->AppIcon->geometry(), QRect(12, 8, 32, 32));
+    EXPECT_TRUE(about->OKButton->isDefault());
     EXPECT_EQ(about->AppIcon->pixmap().size(), QSize(32, 32));
-    EXPECT_EQ(about->AppIcon->toolTip(), QStringLiteral("Click twice here!"));
-    EXPECT_EQ(about->WebLabel->geometry(), QRect(64, 10, 185, 15));
-    EXPECT_EQ(about->WebLabel->text(), QStringLiteral("ZUNT.Vizode - Analysis"));
-    EXPECT_EQ(about->WebLabel->toolTip(), QStringLiteral("Web Site"));
     EXPECT_TRUE(about->WebLabel->font().bold());
-    // Labels keep their design places; a wider substitute face may widen them.
-    EXPECT_EQ(about->Label3->geometry().center(), QRect(77, 28, 156, 39).center());
-    EXPECT_GE(about->Label3->width(), 156);
-    EXPECT_EQ(about->Label3->height(), 39);
-    EXPECT_EQ(about->Label3->text(),
-              QStringLiteral("Методика диагностика\nпереключения и концентрации\nвнимания Шульте-Горбова"));
-    EXPECT_EQ(about->Label1->pos(), QPoint(13, 76));
-    EXPECT_GE(about->Label1->width(), 62);
-    EXPECT_EQ(about->Label1->height(), 13);
-    EXPECT_EQ(about->Label1->text(), QStringLiteral(" Version 3.01"));
-    EXPECT_EQ(about->ContactLine->geometry(), QRect(13, 95, 182, 13));
-    EXPECT_EQ(about->ContactSeparator->geometry(), QRect(5, 120, 271, 2));
-    EXPECT_EQ(about->ManualLine->geometry(), QRect(16, 128, 250, 13));
-    EXPECT_EQ(about->ManualFolderLine->geometry(), QRect(16, 147, 250, 13));
-    EXPECT_EQ(about->LicenceLine->geometry(), QRect(8, 164, 250, 13));
     EXPECT_TRUE(about->LicenceLine->wordWrap());
 }
 

@@ -13,14 +13,8 @@
 namespace vizode::app {
 namespace {
 
-using testing::attempt;
-using testing::resultsBytes;
-using testing::Task;
 using testing::WindowTest;
-
-// "Задание 1" and "Иванов И.И." in code page 1251.
-const std::string Task1Cp1251 = "\xC7\xE0\xE4\xE0\xED\xE8\xE5 1";
-const std::string SubjectCp1251 = "\xC8\xE2\xE0\xED\xEE\xE2 \xC8.\xC8.";
+using namespace testsupport; // results files: resultsBytes, Task, attempt
 
 // A companion in RTF: "Анализ" in code page 1251, then a bold word.
 const std::string CompanionRtf =

@@ -15,10 +15,8 @@
 namespace vizode::app {
 namespace {
 
-using testing::attempt;
-using testing::resultsBytes;
-using testing::Task;
 using testing::WindowTest;
+using namespace testsupport; // results files: resultsBytes, Task, attempt
 
 QStringList captionsOf(const QList<QAction*>& actions)
 {

@@ -1,9 +1,11 @@
 #pragma once
 // The main window with a scripted dialog stand-in, an About box, an error box that
-// records instead of showing, and results files written into a temporary folder.
+// records instead of showing, and results files written into a temporary folder
+// (their bytes from ResultsFile.h).
 
 #include "About.h"
 #include "KLan.h"
+#include "ResultsFile.h"
 #include "ScriptedDialogs.h"
 
 #include <QFile>
@@ -13,54 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace vizode::app::testing {
 
-using vizode::testing::ScriptedDialogs;
-
-// One response line per entry: time, picked number, error flag.
-struct Response {
-    int time;
-    int picked;
-    int error;
-};
-
-struct Task {
-    std::string title;
-    std::vector<std::vector<Response>> attempts;
-};
-
-inline std::string resultsBytes(const std::string& subject, const std::string& stem, const std::vector<Task>& tasks)
-{
-    std::string bytes = subject + "\r\n" + stem + "\r\nheader\r\n" + std::to_string(tasks.size()) + "\r\n";
-    for (const Task& task : tasks) {
-        bytes += task.title + "\r\n";
-        for (std::size_t a = 0; a < 3; ++a)
-            bytes += std::to_string(a < task.attempts.size() ? task.attempts[a].size() : 0) + (a < 2 ? " " : "\r\n");
-        for (const auto& attempt : task.attempts)
-            for (const Response& r : attempt)
-                bytes += std::to_string(r.time) + " " + std::to_string(r.picked) + " " + std::to_string(r.error)
-                       + "\r\n";
-    }
-    return bytes;
-}
-
-// n correct responses from base ms up in 100 ms steps, picked numbers 1..n, with the
-// responses listed in wrong marked as errors.
-inline std::vector<Response> attempt(int n, int base, std::vector<int> wrong = {})
-{
-    std::vector<Response> list;
-    for (int i = 1; i <= n; ++i) {
-        const bool isWrong = std::find(wrong.begin(), wrong.end(), i) != wrong.end();
-        list.push_back({base + 100 * (i - 1), i, isWrong ? 1 : 0});
-    }
-    return list;
-}
+using vizode::testsupport::ScriptedDialogs;
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -91,7 +52,7 @@ protected:
     // The Data command with the dialog answering path (or cancelling).
     void load(const std::optional<QString>& path)
     {
-        dialogs.openAnswers.push_back(path.value_or(QString()));
+        dialogs.openAnswers.push_back(path);
         form->mmOpen->trigger();
     }
 

@@ -80,7 +80,7 @@ protected:
 TEST_P(BatchScreenTest, PicturesAreTheWindowsScreenExport)
 {
     const QString sample = QStringLiteral(VIZODE_SAMPLES_DIR "/") + QString::fromLatin1(GetParam());
-    vizode::testing::ScriptedDialogs dialogs;
+    vizode::testsupport::ScriptedDialogs dialogs;
     app::TForm1 form(&dialogs);
     app::TAboutBox about;
     form.setAboutBox(&about);

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
 
 using namespace vizode::chart;
 
@@ -43,6 +47,56 @@ std::string describe(const QColor& c)
 
 #define EXPECT_PIXEL(image, point, colour)                                                                   \
     EXPECT_EQ(describe(pixel(image, point)), describe(colour)) << "at " << (point).x() << "," << (point).y()
+
+// Anti-aliased blue text blends into white: red and green fall together, blue stays full.
+bool bluish(const QColor& c)
+{
+    return c.blue() == 255 && c.red() == c.green() && c.red() < 255;
+}
+
+// Pixels of a colour class in rows [top, bottom] of the image.
+template <typename Predicate>
+int countInRows(const QImage& image, int top, int bottom, Predicate isColour)
+{
+    int count = 0;
+    for (int y = std::max(top, 0); y <= std::min(bottom, image.height() - 1); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += isColour(pixel(image, QPoint(x, y))) ? 1 : 0;
+    return count;
+}
+
+// The plot frame as the picture shows it: the first and last rows holding a black run
+// of at least a third of the width (nothing else in a chart draws one), and the ends of
+// the run on the first of them. Null when there is none.
+QRect plotFrameIn(const QImage& image)
+{
+    QRect frame;
+    for (int y = 0; y < image.height(); ++y) {
+        int runStart = 0;
+        for (int x = 0; x <= image.width(); ++x) {
+            if (x < image.width() && pixel(image, QPoint(x, y)) == Black)
+                continue;
+            if (x - runStart >= image.width() / 3) {
+                if (frame.isNull())
+                    frame = QRect(QPoint(runStart, y), QPoint(x - 1, y));
+                else
+                    frame.setBottom(y);
+            }
+            runStart = x + 1;
+        }
+    }
+    return frame;
+}
+
+// Columns of the bottom-axis ticks: black pixels just under the frame, within its width.
+std::vector<int> tickColumns(const QImage& image, const QRect& frame)
+{
+    std::vector<int> columns;
+    for (int x = frame.left(); x <= frame.right(); ++x)
+        if (pixel(image, QPoint(x, frame.bottom() + 2)) == Black)
+            columns.push_back(x);
+    return columns;
+}
 
 // The six series of a task chart as the program sets them up.
 struct TaskChart {
@@ -130,26 +184,6 @@ TEST(ChartWidgetTest, BottomLabelComesFromTheFirstSeriesWithAPointThere)
     EXPECT_EQ(layout.bottomLabels()[5].text, QStringLiteral("s5"));
     EXPECT_EQ(layout.bottomLabels()[15].text, QStringLiteral("l15"));
     EXPECT_EQ(layout.bottomLabels()[25].text, QStringLiteral("p25"));
-}
-
-TEST(ChartWidgetTest, SettingsKeepTheirValues)
-{
-    ChartWidget chart;
-    EXPECT_EQ(chart.markBoxColour(), LightYellow);
-    EXPECT_EQ(chart.titleColour(), Blue);
-    chart.setTitle({QStringLiteral("a"), QStringLiteral("b")});
-    chart.setFoot({QStringLiteral("c")});
-    chart.setMarkBoxColour(Yellow);
-    chart.setLabelSeparation(0);
-    chart.setBottomAxisIncrement(1);
-    chart.setMargins(ChartMargins{2, 5, 4, 4});
-    EXPECT_EQ(chart.title(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(chart.foot(), QStringList({QStringLiteral("c")}));
-    EXPECT_EQ(chart.markBoxColour(), Yellow);
-    EXPECT_EQ(chart.labelSeparation(), 0);
-    EXPECT_EQ(chart.bottomAxisIncrement(), 1);
-    EXPECT_EQ(chart.margins().left, 2);
-    EXPECT_EQ(chart.margins().right, 5);
 }
 
 TEST(ChartWidgetTest, ChangesRepaintTheChart)
@@ -273,15 +307,18 @@ TEST_P(ChartPaintTest, MarkersAreSevenPixelSquaresWithABlackOutline)
 
 struct MarksCase {
     const char* name;
+    std::optional<QColor> set; // unset: the chart's own colour
     QColor box;
 };
 
 TEST_P(ChartPaintTest, MarksShowBoxAndConnectorOnlyWhenVisible)
 {
-    for (const MarksCase& c : {MarksCase{"LightYellow", LightYellow}, MarksCase{"Yellow", Yellow}}) {
+    for (const MarksCase& c : {MarksCase{"default", std::nullopt, LightYellow},
+                               MarksCase{"LightYellow", LightYellow, LightYellow}, MarksCase{"Yellow", Yellow, Yellow}}) {
         SCOPED_TRACE(c.name);
         TaskChart task(GetParam());
-        task.chart.setMarkBoxColour(c.box);
+        if (c.set)
+            task.chart.setMarkBoxColour(*c.set);
         for (int i = 0; i < 5; ++i) {
             const int index = task.points[2]->add(1000 + 100 * (i % 2), QStringLiteral("%1").arg(i + 1), White);
             task.points[2]->setLabel(index, QStringLiteral("%1").arg(40 + i));
@@ -342,8 +379,7 @@ TEST_P(ChartPaintTest, TitleAndFootAreBlueTextCentred)
         }
         return std::tuple{matching, other, left, right};
     };
-    // Anti-aliased text blends into white: red and green fall together, blue stays full.
-    const auto bluish = [](const QColor& c) { return c.blue() == 255 && c.red() == c.green() && c.red() < 255; };
+    // Red text blends into white the way blue text does (bluish above).
     const auto reddish = [](const QColor& c) { return c.red() == 255 && c.green() == c.blue() && c.green() < 255; };
 
     for (const QRect& rect : {layout.titleLineRects().front(), layout.footLineRects().front()}) {
@@ -384,6 +420,121 @@ TEST_P(ChartPaintTest, EmptyChartShowsFrameAxesAndTexts)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ASSERT_NE(pixel(image, QPoint(x, y)), QColor(Qt::green)) << x << "," << y;
+}
+
+TEST_P(ChartPaintTest, TitleAndFootLinesStandAboveAndBelowThePlot)
+{
+    const QString title = QStringLiteral("Задание 1");
+    const QString foot = QStringLiteral("Иванов И.И. 12.03.2004");
+    struct Drawn {
+        int titlePixels;
+        int footPixels;
+        QRect frame;
+    };
+    const auto draw = [&](int titleLines, int footLines) {
+        TaskChart task(GetParam());
+        task.chart.setTitle(QStringList(titleLines, title));
+        task.chart.setFoot(QStringList(footLines, foot));
+        const QImage image = renderChart(task.chart);
+        const QRect frame = plotFrameIn(image);
+        return Drawn{countInRows(image, 0, frame.top() - 1, bluish),
+                     countInRows(image, frame.bottom() + 1, image.height() - 1, bluish), frame};
+    };
+
+    const Drawn none = draw(0, 0);
+    const Drawn one = draw(1, 1);
+    const Drawn two = draw(2, 2);
+    for (const Drawn& d : {none, one, two})
+        ASSERT_FALSE(d.frame.isNull());
+    EXPECT_EQ(none.titlePixels, 0);
+    EXPECT_EQ(none.footPixels, 0);
+    EXPECT_GT(one.titlePixels, 100);
+    EXPECT_GT(one.footPixels, 100);
+    // Each line is drawn whole, on rows of its own, and takes its height from the plot.
+    EXPECT_EQ(two.titlePixels, 2 * one.titlePixels);
+    EXPECT_EQ(two.footPixels, 2 * one.footPixels);
+    EXPECT_GT(one.frame.top(), none.frame.top());
+    EXPECT_GT(two.frame.top(), one.frame.top());
+    EXPECT_LT(one.frame.bottom(), none.frame.bottom());
+    EXPECT_LT(two.frame.bottom(), one.frame.bottom());
+}
+
+TEST_P(ChartPaintTest, MarginsMoveThePlotFrame)
+{
+    const QSize size = GetParam();
+    const auto percentOf = [](int length, int percent) { return int(std::lround(length * percent / 100.0)); };
+    const auto frameWith = [&](std::optional<ChartMargins> margins) {
+        TaskChart task(size);
+        task.line[0]->add(1000, QStringLiteral("1"));
+        task.line[0]->add(2000, QStringLiteral("2"));
+        if (margins)
+            task.chart.setMargins(*margins);
+        return plotFrameIn(renderChart(task.chart));
+    };
+
+    const QRect designed = frameWith(std::nullopt);
+    ASSERT_FALSE(designed.isNull());
+    // The default is 3 % left, 10 % right, 4 % above and below; the right edge stands
+    // that far inside the bevel.
+    EXPECT_EQ(designed.right(), size.width() - 1 - 2 - percentOf(size.width(), 10));
+    EXPECT_EQ(frameWith(ChartMargins{}), designed);
+
+    // Narrower sides, the same height: the frame widens by the difference on each side.
+    const QRect wider = frameWith(ChartMargins{2, 5, 4, 4});
+    EXPECT_EQ(wider.left(), designed.left() - (percentOf(size.width(), 3) - percentOf(size.width(), 2)));
+    EXPECT_EQ(wider.right(), designed.right() + percentOf(size.width(), 10) - percentOf(size.width(), 5));
+    EXPECT_EQ(wider.top(), designed.top());
+    EXPECT_EQ(wider.bottom(), designed.bottom());
+
+    // Deeper margins above and below push the frame's top down and its bottom up.
+    const QRect lower = frameWith(ChartMargins{3, 10, 8, 9});
+    EXPECT_EQ(lower.top(), designed.top() + percentOf(size.height(), 8) - percentOf(size.height(), 4));
+    EXPECT_EQ(lower.bottom(), designed.bottom() - (percentOf(size.height(), 9) - percentOf(size.height(), 4)));
+}
+
+TEST_P(ChartPaintTest, IncrementAndLabelSeparationChooseTheBottomLabels)
+{
+    constexpr int Positions = 100;
+    const auto ticksWith = [&](double increment, int separation) {
+        TaskChart task(GetParam());
+        for (int i = 0; i < Positions; ++i)
+            task.line[0]->add(1000 + 100 * (i % 3), QString::number(100 + i));
+        task.chart.setBottomAxisIncrement(increment);
+        task.chart.setLabelSeparation(separation);
+        const QImage image = renderChart(task.chart);
+        const QRect frame = plotFrameIn(image);
+        EXPECT_FALSE(frame.isNull());
+        return tickColumns(image, frame);
+    };
+
+    // Without separation every position has its tick; an increment keeps every n-th.
+    const std::vector<int> every = ticksWith(1, 0);
+    ASSERT_EQ(every.size(), std::size_t(Positions));
+    struct Case {
+        double increment;
+        std::size_t step;
+    };
+    for (const Case c : {Case{0.5, 1}, Case{2, 2}, Case{5, 5}, Case{7, 7}}) {
+        SCOPED_TRACE(c.increment);
+        std::vector<int> expected;
+        for (std::size_t i = 0; i < every.size(); i += c.step)
+            expected.push_back(every[i]);
+        EXPECT_EQ(ticksWith(c.increment, 0), expected);
+    }
+
+    // With the designed separation of 10 % of a label's width, labels of three digits
+    // fewer than ten pixels apart crowd each other: some are left out, and no two drawn
+    // ones stand at neighbouring positions.
+    const std::vector<int> thinned = ticksWith(1, 10);
+    EXPECT_GT(thinned.size(), 1u);
+    EXPECT_LT(thinned.size(), every.size());
+    for (std::size_t i = 0; i < thinned.size(); ++i) {
+        const auto at = std::find(every.begin(), every.end(), thinned[i]);
+        ASSERT_NE(at, every.end()) << "tick at column " << thinned[i];
+        if (i > 0) {
+            EXPECT_NE(*(at - 1), thinned[i - 1]);
+        }
+    }
 }
 
 TEST_P(ChartPaintTest, FullChartOfThreeAttemptsRendersEveryMarker)

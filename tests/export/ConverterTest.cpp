@@ -1,8 +1,8 @@
 // The vizode-gif converter, run as a program on pictures written by the test; giflib
 // decodes what it writes.
 
-#include "GifFile.h"
 #include "GifImage.h"
+#include "GifPicture.h"
 #include "ImageToBitmap.h"
 
 #include <QDir>
@@ -16,8 +16,11 @@
 namespace vizode::exporting {
 namespace {
 
-using testing::GifFile;
-using testing::readGifFile;
+using gif::testing::DecodedGif;
+using vizode::testsupport::decodedPixel;
+using vizode::testsupport::decodeGifFile;
+using vizode::testsupport::globalColours;
+using vizode::testsupport::holdsPicture;
 
 struct RunResult {
     int exitCode = -1;
@@ -122,16 +125,16 @@ TEST_F(ConverterTest, PicturesWithFewColoursComeOutExactly)
             const RunResult run = runConverter({input, output});
             ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
             EXPECT_TRUE(run.standardError.isEmpty());
-            const GifFile gif = readGifFile(output);
-            ASSERT_TRUE(gif.ok) << gif.error;
+            const DecodedGif gif = decodeGifFile(output);
+            ASSERT_TRUE(holdsPicture(gif));
             EXPECT_EQ(gif.signature, "GIF87a");
-            EXPECT_EQ(gif.imageCount, 1);
-            EXPECT_EQ(gif.colours.size(), 256u);
-            ASSERT_EQ(gif.width, size.width());
-            ASSERT_EQ(gif.height, size.height());
-            for (int y = 0; y < gif.height; ++y)
-                for (int x = 0; x < gif.width; ++x)
-                    ASSERT_EQ(gif.pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+            EXPECT_EQ(gif.images.size(), 1u);
+            EXPECT_EQ(gif.globalColourTable.size(), 256u);
+            ASSERT_EQ(gif.width(), size.width());
+            ASSERT_EQ(gif.height(), size.height());
+            for (int y = 0; y < gif.height(); ++y)
+                for (int x = 0; x < gif.width(); ++x)
+                    ASSERT_EQ(decodedPixel(gif, x, y), picture.pixel(x, y)) << x << "," << y;
         }
     }
 }
@@ -146,9 +149,9 @@ TEST_F(ConverterTest, ManyColoursGoTheChartExportPath)
     const RunResult run = runConverter({input, output});
     ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
     EXPECT_EQ(fileBytes(output), expectedGif(picture));
-    const GifFile gif = readGifFile(output);
-    ASSERT_TRUE(gif.ok) << gif.error;
-    EXPECT_EQ(gif.width, 300);
+    const DecodedGif gif = decodeGifFile(output);
+    ASSERT_TRUE(holdsPicture(gif));
+    EXPECT_EQ(gif.width(), 300);
 }
 
 TEST_F(ConverterTest, AlphaIsIgnored)
@@ -161,11 +164,11 @@ TEST_F(ConverterTest, AlphaIsIgnored)
     ASSERT_TRUE(picture.save(input, "png"));
     const RunResult run = runConverter({input, path("alpha.gif")});
     ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-    const GifFile gif = readGifFile(path("alpha.gif"));
-    ASSERT_TRUE(gif.ok) << gif.error;
+    const DecodedGif gif = decodeGifFile(path("alpha.gif"));
+    ASSERT_TRUE(holdsPicture(gif));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
-            ASSERT_EQ(gif.pixel(x, y), qRgb(60 * x, 100 * y, 200)) << x << "," << y;
+            ASSERT_EQ(decodedPixel(gif, x, y), qRgb(60 * x, 100 * y, 200)) << x << "," << y;
 }
 
 // One-bit and eight-bit pictures with colour tables keep their indices; the GIF table
@@ -203,20 +206,21 @@ TEST_F(ConverterTest, IndexedPicturesKeepTheirIndicesAndTable)
 
             const RunResult run = runConverter({input, path("indexed.gif")});
             ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-            const GifFile gif = readGifFile(path("indexed.gif"));
-            ASSERT_TRUE(gif.ok) << gif.error;
+            const DecodedGif gif = decodeGifFile(path("indexed.gif"));
+            ASSERT_TRUE(holdsPicture(gif));
             const std::size_t expectedTable =
                 read.format() == QImage::Format_Indexed8 ? 256 : c.gifTableSize;
-            ASSERT_EQ(gif.colours.size(), expectedTable);
+            const std::vector<QRgb> colours = globalColours(gif);
+            ASSERT_EQ(colours.size(), expectedTable);
             for (std::size_t i = 0; i < expectedTable; ++i) {
                 const QRgb expected =
                     i < std::size_t(read.colorCount()) ? read.color(int(i)) | 0xFF000000 : qRgb(0, 0, 0);
-                ASSERT_EQ(gif.colours[i], expected) << i;
+                ASSERT_EQ(colours[i], expected) << i;
             }
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < width; ++x) {
-                    ASSERT_EQ(gif.raster[std::size_t(y) * width + x], read.pixelIndex(x, y));
-                    ASSERT_EQ(gif.pixel(x, y), picture.pixel(x, y));
+                    ASSERT_EQ(gif.raster()[std::size_t(y) * width + x], read.pixelIndex(x, y));
+                    ASSERT_EQ(decodedPixel(gif, x, y), picture.pixel(x, y));
                 }
         }
     }

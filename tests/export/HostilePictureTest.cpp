@@ -3,7 +3,7 @@
 // failure status and an output left exactly as it was; the largest size GIF can hold
 // still converts.
 
-#include "GifFile.h"
+#include "GifPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,9 @@
 namespace vizode::exporting {
 namespace {
 
-using testing::readGifFile;
+using vizode::testsupport::decodedPixel;
+using vizode::testsupport::decodeGifFile;
+using vizode::testsupport::holdsPicture;
 
 const QString TooLargeMessage = QString::fromUtf8(
     "vizode-gif: Изображение не помещается в формат GIF: ширина и высота не могут превышать 65535 точек");
@@ -159,12 +161,12 @@ TEST_F(HostilePictureTest, TheLargestSizesConvert)
         ASSERT_TRUE(picture.save(path("edge.png"), "png"));
         const ConversionRun run = convert(path("edge.png"), path("edge.gif"));
         ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-        const auto gif = readGifFile(path("edge.gif"));
-        ASSERT_TRUE(gif.ok) << gif.error;
-        EXPECT_EQ(gif.width, size.width());
-        EXPECT_EQ(gif.height, size.height());
-        EXPECT_EQ(gif.pixel(0, 0), qRgb(0, 0, 255));
-        EXPECT_EQ(gif.pixel(size.width() - 1, size.height() - 1), qRgb(255, 0, 0));
+        const auto gif = decodeGifFile(path("edge.gif"));
+        ASSERT_TRUE(holdsPicture(gif));
+        EXPECT_EQ(gif.width(), size.width());
+        EXPECT_EQ(gif.height(), size.height());
+        EXPECT_EQ(decodedPixel(gif, 0, 0), qRgb(0, 0, 255));
+        EXPECT_EQ(decodedPixel(gif, size.width() - 1, size.height() - 1), qRgb(255, 0, 0));
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The main window with a sample results file loaded, a scripted dialog stand-in, an error
 // box that records instead of showing, a temporary folder for the pictures, and the
-// oracle: GIF files decoded with giflib and compared with screen pixels through the
-// GIF's own palette.
+// oracle: GIF files decoded with giflib (GifPicture.h) and compared with screen pixels
+// through the GIF's own palette.
 
 #include "About.h"
 #include "ChartExport.h"
-#include "GiflibDecode.h"
+#include "GifPicture.h"
 #include "KLan.h"
 #include "ScreenCapture.h"
 #include "ScriptedDialogs.h"
@@ -34,7 +34,9 @@ namespace vizode::exporting::testing {
 // Empty when a display is there; otherwise why the tests cannot run.
 QString missingDisplayReason();
 
-using vizode::testing::ScriptedDialogs;
+using vizode::testsupport::decodedPicture;
+using vizode::testsupport::decodeGifFile;
+using vizode::testsupport::ScriptedDialogs;
 
 inline QString samplePath(const char* name)
 {
@@ -45,28 +47,6 @@ inline QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline gif::testing::DecodedGif decodeGifFile(const QString& path)
-{
-    const QByteArray bytes = fileBytes(path);
-    return gif::testing::DecodeGifWithGiflib(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                             std::size_t(bytes.size()));
-}
-
-// The first image of a decoded GIF as colours, through the global colour table.
-inline QImage decodedPicture(const gif::testing::DecodedGif& decoded)
-{
-    QImage picture(decoded.width(), decoded.height(), QImage::Format_RGB32);
-    const std::vector<uint8_t>& raster = decoded.raster();
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const gif::testing::GifRgb& c = decoded.globalColourTable.at(raster.at(std::size_t(y) * picture.width() + x));
-            line[x] = qRgb(c.red, c.green, c.blue);
-        }
-    }
-    return picture;
 }
 
 inline int distinctColours(const QImage& image)
@@ -174,7 +154,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Save > Chart [1-2] or Chart [3] with the dialog answering name (null: cancel).
+    // Save > Chart [1-2] or Chart [3] with the dialog answering name.
     void saveCharts12(const QString& name)
     {
         dialogs.saveAnswers.push_back(name);

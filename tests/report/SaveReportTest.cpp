@@ -23,7 +23,7 @@ namespace {
 
 using report::testing::havePdfTools;
 using report::testing::pdfText;
-using vizode::testing::ScriptedDialogs;
+using vizode::testsupport::ScriptedDialogs;
 
 class SaveReportTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // callbacks fill the charts.
 
 #include "ChartSetFixture.h"
+#include "ResultsFile.h"
 
 #include <QToolButton>
 
@@ -11,9 +12,7 @@ namespace vizode::results {
 namespace {
 
 using testing::ChartSetFixture;
-using testing::resultsBytes;
-using testing::responses;
-using testing::TaskBlock;
+using namespace testsupport; // results files: resultsBytes, Task, attempt
 
 const QColor Blue(0, 0, 255);
 const QColor Red(255, 0, 0);
@@ -65,7 +64,7 @@ TEST(ChartDesignTest, TableIsCompleteAndFollowsTheSeriesOrderOfEachChart)
     const char* lineTitles[] = {"Попытка 1", "Попытка 2", "Попытка 3"};
     const char* pointTitles[] = {"Попытка1т", "Попытка2т", "Попытка3т"};
     for (int t = 1; t <= 3; ++t) {
-        ChartWidget* chart = f.set->chart(t);
+        chart::ChartWidget* chart = f.set->chart(t);
         ASSERT_EQ(chart->seriesCount(), 6);
         for (int a = 1; a <= 3; ++a) {
             SCOPED_TRACE(::testing::Message() << "task " << t << " attempt " << a);
@@ -91,7 +90,7 @@ TEST(ChartDesignTest, SettingsAndTextsBeforeTheFirstLoad)
 {
     ChartSetFixture f;
     struct Expected {
-        ChartWidget* chart;
+        chart::ChartWidget* chart;
         QString title;
         int separation;
         chart::ChartMargins margins;
@@ -196,10 +195,6 @@ TEST(PrepareTaskChartTest, EmptiesOnlyTheTasksSeriesAndSetsItsTexts)
     EXPECT_EQ(f.chart3->bottomAxisIncrement(), 1);
 }
 
-// "Задание 1" and "Иванов И.И." in code page 1251.
-const std::string Task1Cp1251 = "\xC7\xE0\xE4\xE0\xED\xE8\xE5 1";
-const std::string SubjectCp1251 = "\xC8\xE2\xE0\xED\xEE\xE2 \xC8.\xC8.";
-
 TEST(ChartSetSinkTest, FillsTheChartsOfTheTasksInTheFile)
 {
     ChartSetFixture f;
@@ -207,8 +202,8 @@ TEST(ChartSetSinkTest, FillsTheChartsOfTheTasksInTheFile)
     ChartSetSink sink(*f.set, texts);
     const std::string bytes = resultsBytes(SubjectCp1251, "1234",
                                            {
-                                               TaskBlock{Task1Cp1251, {responses(25, 1000, 5), {}, responses(3, 800)}},
-                                               TaskBlock{"Task 2", {{}, responses(30, 900, 7)}},
+                                               Task{Task1Cp1251, {attempt(25, 1000, {5, 10, 15, 20, 25}), {}, attempt(3, 800)}},
+                                               Task{"Task 2", {{}, attempt(30, 900, {7, 14, 21, 28})}},
                                            });
     readResultsData(bytes, sink);
 
@@ -243,7 +238,7 @@ TEST(ChartSetSinkTest, AttemptCountsUpTo255AreDrawnInFull)
     ChartSetFixture f;
     SubjectTexts texts;
     ChartSetSink sink(*f.set, texts);
-    readResultsData(resultsBytes("s", "f", {TaskBlock{"t", {responses(255, 100)}}}), sink);
+    readResultsData(resultsBytes("s", "f", {Task{"t", {attempt(255, 100)}}}), sink);
     EXPECT_EQ(f.set->table().at(1, 1).line->count(), 255);
     EXPECT_EQ(f.set->table().at(1, 1).point->count(), 255);
     EXPECT_EQ(f.chart1->bottomLabelAt(254), QStringLiteral("255"));
@@ -256,13 +251,13 @@ TEST(ChartSetSinkTest, FailingLineLeavesWhatWasReadBefore)
     ChartSetSink sink(*f.set, texts);
     // A first file fills all three charts.
     readResultsData(resultsBytes("old", "old",
-                                 {TaskBlock{"old 1", {responses(5, 100)}}, TaskBlock{"old 2", {responses(5, 100)}},
-                                  TaskBlock{"old 3", {responses(5, 100)}}}),
+                                 {Task{"old 1", {attempt(5, 100)}}, Task{"old 2", {attempt(5, 100)}},
+                                  Task{"old 3", {attempt(5, 100)}}}),
                     sink);
     // The second breaks in the fourth response of task 2.
     std::string bytes = resultsBytes("new", "stem",
-                                     {TaskBlock{"new 1", {responses(2, 300)}}, TaskBlock{"new 2", {responses(6, 300)}},
-                                      TaskBlock{"new 3", {responses(2, 300)}}});
+                                     {Task{"new 1", {attempt(2, 300)}}, Task{"new 2", {attempt(6, 300)}},
+                                      Task{"new 3", {attempt(2, 300)}}});
     const std::string fourth = "600 4 0\r\n";
     const std::size_t at = bytes.find(fourth, bytes.find("new 2"));
     ASSERT_NE(at, std::string::npos);

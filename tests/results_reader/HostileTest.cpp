@@ -3,6 +3,8 @@
 // in a described error, quickly and without holding more than the file.
 
 #include "ResultsReader.h"
+#include "TemporaryFolder.h"
+#include "TestName.h"
 
 #include <gtest/gtest.h>
 
@@ -141,12 +143,7 @@ TEST_P(HostileContentTest, EndsInAResultOrADescribedError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, HostileContentTest, testing::ValuesIn(hostileContents()),
-                         [](const testing::TestParamInfo<HostileContent>& info) {
-                             std::string name = std::to_string(info.index) + "_";
-                             for (char c : info.param.name)
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         vizode::testsupport::NumberedCaseName());
 
 TEST(HostileNumbers, CutNumbersContinueAsTheNextNumber)
 {
@@ -173,25 +170,13 @@ TEST(HostileNumbers, CutNumbersContinueAsTheNextNumber)
     }
 }
 
-class HostilePath : public testing::Test {
+class HostilePath : public vizode::testsupport::TemporaryFolder {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vizode-hostile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
     int read(const std::string& path)
     {
         SummarySink sink;
         return outcomeOf([&](ResultsSink& s) { readResultsFile(path, s); }, sink);
     }
-    fs::path m_folder;
 };
 
 // Only a regular file has an end. A device would be read forever and a named pipe

@@ -3,11 +3,12 @@
 // end with after the calls that precede the failing line.
 
 #include "ResultsReader.h"
+#include "TemporaryFolder.h"
+#include "TestName.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -265,13 +266,7 @@ void checkRead(const ReadCase& readCase)
 TEST_P(ReadSuccess, CallsTheSinkInFileOrder) { checkRead(GetParam()); }
 TEST_P(ReadFailure, StopsAfterTheFailingLine) { checkRead(GetParam()); }
 
-std::string caseName(const testing::TestParamInfo<ReadCase>& info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (char c : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
+const vizode::testsupport::NumberedCaseName caseName;
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadSuccess, testing::ValuesIn(successCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Rows, ReadFailure, testing::ValuesIn(errorCases()), caseName);
@@ -383,33 +378,7 @@ TEST(InOutError, MessagesByCode)
     }
 }
 
-class TemporaryFolder : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vizode-reader-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_folder, ignored);
-    }
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        const fs::path path = m_folder / name;
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-        out.close();
-        EXPECT_TRUE(out) << path;
-        return path.string();
-    }
-    fs::path m_folder;
-};
-
-using ReadResultsFile = TemporaryFolder;
+using ReadResultsFile = vizode::testsupport::TemporaryFolder;
 
 TEST_F(ReadResultsFile, ReadsTheFileLikeItsBytes)
 {

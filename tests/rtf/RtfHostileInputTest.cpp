@@ -5,6 +5,7 @@
 #include "RtfReader.h"
 #include "RtfTokenizer.h"
 #include "RtfWriter.h"
+#include "TestName.h"
 
 #include <QTextBlock>
 
@@ -116,12 +117,7 @@ TEST_P(RtfHostileInput, GivesADocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RtfHostileInput, testing::ValuesIn(hostileCases()),
-                         [](const testing::TestParamInfo<HostileCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         testsupport::CaseName());
 
 TEST(RtfRandomInput, RandomBytesGiveADocument)
 {

@@ -3,13 +3,13 @@
 
 #include "DocumentLook.h"
 #include "RtfReader.h"
+#include "TestName.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 
 namespace vizode::rtf::test {
 namespace {
@@ -23,14 +23,6 @@ struct ReadCase {
 void PrintTo(const ReadCase& readCase, std::ostream* out)
 {
     *out << readCase.name;
-}
-
-std::string testName(const char* name)
-{
-    std::string result;
-    for (const char c : std::string(name))
-        result += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return result;
 }
 
 // Whole files in the manner of three writers: a word processor with its long header,
@@ -170,7 +162,7 @@ TEST_P(RtfReaderTable, ReadsTheDocument)
     EXPECT_EQ(describe(*document), GetParam().expected);
 }
 
-auto caseName = [](const testing::TestParamInfo<ReadCase>& info) { return testName(info.param.name); };
+const testsupport::CaseName caseName;
 
 INSTANTIATE_TEST_SUITE_P(WriterStyles, RtfReaderTable, testing::ValuesIn(WriterStyleCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Syntax, RtfReaderTable, testing::ValuesIn(SyntaxCases), caseName);

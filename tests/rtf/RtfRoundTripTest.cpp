@@ -4,13 +4,13 @@
 #include "DocumentLook.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "TestName.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 
 namespace vizode::rtf::test {
 namespace {
@@ -123,12 +123,7 @@ TEST_P(RtfRoundTrip, SecondWritingIsIdentical)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, RtfRoundTrip, testing::ValuesIn(roundTripCases()),
-                         [](const testing::TestParamInfo<RoundTripCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         testsupport::CaseName());
 
 TEST(RtfRoundTripDefaultFont, FragmentsWithoutFormatGetTheDefaultFontInTheFile)
 {

@@ -4,6 +4,7 @@
 #include "CodePage1251.h"
 #include "DocumentLook.h"
 #include "RtfWriter.h"
+#include "TestName.h"
 
 #include <QStringDecoder>
 
@@ -99,12 +100,7 @@ const EncodingCase EncodingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Characters, RtfWriterEncoding, testing::ValuesIn(EncodingCases),
-                         [](const testing::TestParamInfo<EncodingCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         testsupport::CaseName());
 
 TEST(CodePage1251Table, AgreesWithThePlatformConverter)
 {
