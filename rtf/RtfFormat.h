@@ -10,6 +10,11 @@ namespace vizode::rtf {
 // RTF's largest font size is 1638 pt (\fs3276); anything above is junk.
 inline constexpr int MaxHalfPoints = 3276;
 
+// The most paragraphs a document read here holds. Each costs a QTextDocument some
+// hundreds of bytes, so a file of nothing but line breaks would take a hundred times its
+// size; past the limit a paragraph break is kept as a line separator in the last one.
+inline constexpr int MaxParagraphs = 100000;
+
 // The characters that mark frame boundaries and embedded objects inside a QTextDocument:
 // never text of their own.
 constexpr bool isReservedByTextDocument(char16_t unit)

@@ -174,6 +174,7 @@ private:
     // \cell ends a table cell with a tab, but the row's last cell needs none: the tab
     // waits until text follows it in the same paragraph.
     bool m_cellTabPending = false;
+    int m_paragraphs = 1;
 };
 
 struct ControlWordEntry {
@@ -577,6 +578,10 @@ void ImportPass::paragraphBreak(const RtfToken&, int)
 {
     if (state().destination != Destination::Text)
         return;
+    if (m_paragraphs + (m_paragraphPending ? 1 : 0) >= MaxParagraphs) {
+        appendUnit(0x2028);
+        return;
+    }
     resolveLoneSurrogate();
     flushRun();
     materializeParagraph();
@@ -910,6 +915,7 @@ void ImportPass::materializeParagraph()
         return;
     m_paragraphPending = false;
     m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    ++m_paragraphs;
     m_blockHasText = false;
     m_alignmentClosedWithGroup = false;
 }

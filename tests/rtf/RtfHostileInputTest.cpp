@@ -2,9 +2,11 @@
 // hang, and the document must still be writable.
 
 #include "DocumentLook.h"
+#include "RtfFormat.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,47 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RtfHostileInput, testing::ValuesIn(hostileCases
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+// 50 000 faces, each used once: a text document compares a new format with every
+// earlier one that has the same hash, and formats that differ only in their face all
+// had one hash, so this took minutes. The reader keeps the work per run independent of
+// the number of faces; the limit only catches a return of the quadratic time, with room
+// for a loaded machine (it reads in well under a second).
+TEST(RtfManyFonts, ReadInBoundedTime)
+{
+    constexpr int FontCount = 50000;
+    QByteArray data("{\\rtf1{\\fonttbl");
+    for (int index = 0; index < FontCount; ++index)
+        data += "{\\f" + QByteArray::number(index) + "\\fcharset0 Face" + QByteArray::number(index) + ";}";
+    data += "}";
+    for (int index = 0; index < FontCount; ++index)
+        data += "\\f" + QByteArray::number(index) + " x";
+    data += "}";
+
+    auto document = analysisDocument();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(RtfReader().read(data, document.get()));
+    const qint64 readMs = timer.elapsed();
+    EXPECT_EQ(rawText(*document), QString(FontCount, u'x'));
+    const QByteArray written = RtfWriter().write(document.get());
+    EXPECT_LT(timer.elapsed(), 20000) << "reading took " << readMs << " ms";
+    EXPECT_NE(written.indexOf("Face49999;"), -1);
+}
+
+TEST(RtfManyParagraphs, AreKeptAsLineSeparatorsPastTheLimit)
+{
+    // Each paragraph costs a text document hundreds of bytes: past the limit the breaks
+    // stay in the last paragraph as line separators, and no text is lost.
+    const QByteArray data = repeated("a\\par ", MaxParagraphs + 5000);
+    auto document = analysisDocument();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(RtfReader().read(data, document.get()));
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_EQ(document->blockCount(), MaxParagraphs);
+    EXPECT_EQ(document->lastBlock().text(), QStringLiteral("a\u2028").repeated(5001));
+}
 
 TEST(RtfRandomInput, RandomBytesGiveADocument)
 {
