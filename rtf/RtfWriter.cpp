@@ -16,6 +16,7 @@
 #include <QTextFragment>
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace vizode::rtf {
@@ -358,11 +359,14 @@ void ExportPass::writeText(QStringView text, int codePage)
         std::uint8_t byte = m_codePages.byteOf(unit, codePage);
         if (byte == 0)
             byte = '?';
-        m_output += "\\u";
-        m_output += QByteArray::number(int(std::int16_t(unit)));
-        m_output += "\\'";
-        m_output += HexDigits[byte >> 4];
-        m_output += HexDigits[byte & 0x0F];
+        // "\u-32768\'xx" at the longest, built in place: this is the writer's inner loop.
+        char piece[16] = {'\\', 'u'};
+        char* end = std::to_chars(piece + 2, piece + sizeof piece, int(std::int16_t(unit))).ptr;
+        *end++ = '\\';
+        *end++ = '\'';
+        *end++ = HexDigits[byte >> 4];
+        *end++ = HexDigits[byte & 0x0F];
+        m_output.append(piece, end - piece);
     }
 }
 
