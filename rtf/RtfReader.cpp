@@ -431,6 +431,12 @@ bool ImportPass::closeGroup()
         finishFontDefinition(); // "{\f1 Arial}" without the ";" still names the font
     if (m_groups.size() == 1)
         return true; // the root stays for finish()
+    if (m_hasRun && m_runProperties.hidden && !m_runText.isEmpty()) {
+        // Each group of hidden text is one object, so that "{\v a}{\v b}" written for
+        // two objects reads back as two, not one.
+        resolveLoneSurrogate();
+        flushRun();
+    }
     const Qt::Alignment closing = state().alignment;
     m_groups.pop_back();
     if (m_blockHasText && closing == m_blockAlignment && state().alignment != closing)

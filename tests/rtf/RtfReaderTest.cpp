@@ -138,6 +138,8 @@ const ReadCase SyntaxCases[] = {
      "L|<Courier New 12>ab\nL|<Courier New 12>c"},
     {"hidden text is one invisible object", R"({\rtf1 a{\v hidden}b\v c\v0 d})",
      "L|<Courier New 12>a\ufffcb\ufffcd"},
+    {"each group of hidden text is an object", R"({\rtf1 a{\v b}{\v c}d})",
+     "L|<Courier New 12>a\ufffc\ufffcd"},
     {"table cells without a trailing tab",
      R"({\rtf1\trowd\cellx100\cellx200\cellx300 a\cell\cell c\cell\row\trowd d\cell\row})",
      "L|<Courier New 12>a\t\tc\nL|<Courier New 12>d"},
