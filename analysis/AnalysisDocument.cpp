@@ -2,13 +2,16 @@
 
 #include "AnalysisErrors.h"
 
+#include <CodePage1251.h>
+#include <RtfFormat.h>
 #include <RtfReader.h>
 #include <RtfWriter.h>
 
 #include <QIODevice>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace vizode::analysis {
 
@@ -48,9 +51,25 @@ QFont analysisDefaultFont()
     return font;
 }
 
+namespace {
+
+AnalysisError tooLarge()
+{
+    return AnalysisError(QStringLiteral("Файл анализа больше %1 МБ и не может быть загружен")
+                             .arg(MaxAnalysisBytes / (1024 * 1024)));
+}
+
+} // namespace
+
 QByteArray readAnalysisBytes(QIODevice& device)
 {
+    // A file's size is known before reading: it is refused at once when too large, and
+    // otherwise read into a buffer of its size rather than one grown step by step.
+    const qint64 expected = device.isSequential() ? 0 : std::max<qint64>(device.size() - device.pos(), 0);
+    if (expected > MaxAnalysisBytes)
+        throw tooLarge();
     QByteArray bytes;
+    bytes.reserve(qsizetype(expected));
     char chunk[64 * 1024];
     for (;;) {
         const qint64 count = device.read(chunk, sizeof chunk);
@@ -58,6 +77,8 @@ QByteArray readAnalysisBytes(QIODevice& device)
             throw EStreamError::loadFailed();
         if (count == 0)
             break;
+        if (bytes.size() + count > MaxAnalysisBytes)
+            throw tooLarge(); // a device of unknown size, or a file that grew
         bytes.append(chunk, count);
     }
     return bytes;
@@ -65,13 +86,24 @@ QByteArray readAnalysisBytes(QIODevice& device)
 
 QString decodeAnalysisText(const QByteArray& bytes)
 {
-    QStringDecoder decoder("windows-1251");
-    if (!decoder.isValid())
-        throw EStreamError::loadFailed();
-    QString text = decoder.decode(bytes);
-    // QTextDocument ends a paragraph at "\n" only; a lone CR (old Mac files) ends one as well.
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
+    // QTextDocument ends a paragraph at "\n" only; CR LF and a lone CR (old Mac files)
+    // end one as well. Every paragraph costs the document far more than its bytes, so
+    // past the limit a line break is kept as a line separator within the last one.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    int paragraphs = 1;
+    for (qsizetype index = 0; index < bytes.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(bytes[index]);
+        if (byte == '\r' || byte == '\n') {
+            if (byte == '\r' && index + 1 < bytes.size() && bytes[index + 1] == '\n')
+                ++index;
+            *out++ = paragraphs < rtf::MaxParagraphs ? QChar(u'\n') : QChar(0x2028);
+            ++paragraphs;
+            continue;
+        }
+        *out++ = QChar(codepage::fromCodePage1251(byte));
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 

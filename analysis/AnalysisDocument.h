@@ -16,8 +16,14 @@ namespace vizode::analysis {
 // The font of text that has no font of its own: Courier New, 16 pixels, no style.
 QFont analysisDefaultFont();
 
+// An analysis is a few kilobytes. A companion above this size is refused before a byte
+// of it is read: its document would take minutes and gigabytes to build.
+inline constexpr qint64 MaxAnalysisBytes = 64 * 1024 * 1024;
+
 // Every byte of an open device. A read error throws EStreamError "Failed to Load Stream":
-// a document cut short is not shown as if it were complete.
+// a document cut short is not shown as if it were complete. A device holding more than
+// MaxAnalysisBytes throws AnalysisError with a message saying so, before reading when
+// its size is known, else once the limit is passed.
 QByteArray readAnalysisBytes(QIODevice& device);
 
 // Replaces the whole content of document by bytes: as RTF when they are RTF, otherwise
@@ -34,7 +40,9 @@ void clearAnalysisContent(QTextDocument* document);
 // and EStreamError "Failed to Save Stream" when writing or the final replace fails.
 void writeAnalysisFile(const QTextDocument* document, const QString& fileName);
 
-// Code page 1251 text as the document's paragraphs: CR LF, CR and LF each end one.
+// Code page 1251 text as the document's paragraphs: CR LF, CR and LF each end one, up to
+// the document's limit on paragraphs (rtf::MaxParagraphs); the line breaks after that
+// become line separators, so that no text is lost.
 QString decodeAnalysisText(const QByteArray& bytes);
 
 } // namespace vizode::analysis

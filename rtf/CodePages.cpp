@@ -1,6 +1,6 @@
 #include "CodePages.h"
 
-#include "CodePage1251.h"
+#include <CodePage1251.h>
 
 namespace vizode::rtf {
 
@@ -8,7 +8,7 @@ int codePageOfCharset(int charset)
 {
     switch (charset) {
     case 0: return 1252;     // ANSI_CHARSET
-    case 2: return 1252;     // SYMBOL_CHARSET: the bytes index the symbol font's glyphs
+    case 2: return SymbolCodePage; // SYMBOL_CHARSET: the bytes index the font's glyphs
     case 77: return 10000;   // MAC_CHARSET
     case 128: return 932;    // SHIFTJIS_CHARSET
     case 129: return 949;    // HANGUL_CHARSET
@@ -31,6 +31,7 @@ int codePageOfCharset(int charset)
 const char* converterNameOfCodePage(int codePage)
 {
     switch (codePage) {
+    case SymbolCodePage: return "windows-1252";
     case 437: return "IBM437";
     case 850: return "IBM850";
     case 866: return "IBM866";
@@ -63,7 +64,7 @@ bool isDoubleByteCodePage(int codePage)
         || codePage == 65001;
 }
 
-void CodePageDecoder::buildTable(Page& page, const char* converterName)
+void CodePageDecoder::buildTable(Page& page, int codePage, const char* converterName)
 {
     for (int byte = 0; byte < 0x80; ++byte)
         page.table[byte] = static_cast<char16_t>(byte);
@@ -74,21 +75,21 @@ void CodePageDecoder::buildTable(Page& page, const char* converterName)
 
     QStringDecoder converter(converterName, QStringConverter::Flag::Stateless);
     const bool known = converter.isValid();
-    const bool cyrillic = std::string_view(converterName) == "windows-1251";
     for (int byte = 0x80; byte < 0x100; ++byte) {
         char16_t unicode = static_cast<char16_t>(byte); // Latin-1, the last resort
-        if (known) {
+        if (codePage == 1251) {
+            unicode = codepage::fromCodePage1251(static_cast<unsigned char>(byte));
+        } else if (known) {
             const char single = static_cast<char>(byte);
             const QString decoded = converter.decode(QByteArrayView(&single, 1));
             unicode = decoded.size() == 1 ? decoded.at(0).unicode() : char16_t(0xFFFD);
-        } else if (cyrillic) {
-            unicode = CodePage1251UpperHalf[byte - 0x80];
-            if (unicode == 0)
-                unicode = 0xFFFD;
         }
         // C1 controls that a page maps its unused bytes to are junk as well.
         page.table[byte] = (unicode >= 0x80 && unicode < 0xA0) ? char16_t(0xFFFD) : unicode;
     }
+    // The symbol font's bullet sits where code page 1252 has the middle dot.
+    if (codePage == SymbolCodePage)
+        page.table[0xB7] = 0x2022;
 }
 
 CodePageDecoder::Page& CodePageDecoder::page(int codePage)
@@ -106,11 +107,33 @@ CodePageDecoder::Page& CodePageDecoder::page(int codePage)
         created->converter = QStringDecoder(name, QStringConverter::Flag::Stateless);
         created->doubleByte = created->converter.isValid();
     }
-    if (!created->doubleByte)
-        buildTable(*created, isDoubleByteCodePage(codePage)
-                                 ? converterNameOfCodePage(DefaultAnsiCodePage)
-                                 : name);
+    if (!created->doubleByte) {
+        if (isDoubleByteCodePage(codePage))
+            buildTable(*created, DefaultAnsiCodePage, converterNameOfCodePage(DefaultAnsiCodePage));
+        else
+            buildTable(*created, codePage, name);
+    }
     return *m_pages.emplace(codePage, std::move(created)).first->second;
+}
+
+std::uint8_t CodePageDecoder::byteOf(char16_t unit, int codePage)
+{
+    if (codePage == 1251)
+        return codepage::toCodePage1251(unit);
+    Page& target = page(codePage);
+    if (target.doubleByte)
+        return 0;
+    if (target.reverse.empty()) {
+        // Where two bytes give one character, the later one wins: the symbol font's
+        // bullet is 0xB7 rather than code page 1252's 0x95.
+        for (int byte = 0x80; byte < 0x100; ++byte) {
+            const char16_t unicode = target.table[byte];
+            if (unicode != 0 && unicode != 0xFFFD)
+                target.reverse[unicode] = static_cast<std::uint8_t>(byte);
+        }
+    }
+    const auto found = target.reverse.find(unit);
+    return found == target.reverse.end() ? 0 : found->second;
 }
 
 void CodePageDecoder::decode(std::string_view bytes, int codePage, QString& text)

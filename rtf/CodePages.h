@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,9 @@
 namespace vizode::rtf {
 
 inline constexpr int DefaultAnsiCodePage = 1252;
+// Text in a symbol font (\fcharset2): code page 1252, except that the bullet of the
+// font's glyph table is read as the bullet it shows.
+inline constexpr int SymbolCodePage = 42;
 
 // The Windows code page of an RTF \fcharset value, or 0 when the set has none of its
 // own (DEFAULT_CHARSET and unknown sets: the document's \ansicpg applies).
@@ -33,15 +37,19 @@ public:
     // other than the tab are dropped: RTF carries line breaks as control words, and
     // raw control bytes are junk. Undecodable bytes become U+FFFD.
     void decode(std::string_view bytes, int codePage, QString& text);
+    // The byte above 0x7F that stands for unit in a single-byte codePage, or 0 when
+    // the page has none (or is a double-byte page).
+    std::uint8_t byteOf(char16_t unit, int codePage);
 
 private:
     struct Page {
         bool doubleByte = false;
         std::array<char16_t, 256> table{};
+        std::unordered_map<char16_t, std::uint8_t> reverse; // built on first use
         QStringDecoder converter;
     };
     Page& page(int codePage);
-    static void buildTable(Page& page, const char* converterName);
+    static void buildTable(Page& page, int codePage, const char* converterName);
 
     std::unordered_map<int, std::unique_ptr<Page>> m_pages;
 };

@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "CodePages.h"
+#include "RtfFormat.h"
 #include "RtfTokenizer.h"
 
 #include <QColor>
@@ -26,9 +27,6 @@ namespace {
 // million states.
 constexpr int MaxGroupDepth = 1000;
 
-// RTF's largest font size is 1638 pt (\fs3276); anything above is junk.
-constexpr int MaxHalfPoints = 3276;
-
 // The character formatting of a group. font and colour are indexes into the font and
 // colour tables; -1 means "none given" (the default font and the automatic colour).
 // halfPoints 0 means "no size given": the document's default font applies.
@@ -40,6 +38,7 @@ struct CharacterProperties {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+    bool hidden = false;
 
     bool operator==(const CharacterProperties&) const = default;
 };
@@ -50,6 +49,9 @@ enum class Destination {
     FontTable,   // font names
     ColourTable, // ";" ends a colour
     Skipped,     // a destination this reader does not show: everything is dropped
+    // The ANSI half of \upr: dropped, except that its \ud half goes back to the
+    // destination the \upr stood in.
+    AnsiAlternative,
 };
 
 struct GroupState {
@@ -57,11 +59,13 @@ struct GroupState {
     Qt::Alignment alignment = Qt::AlignLeft;
     int unicodeSkip = 1; // \ucN: bytes of fallback that follow each \uN
     Destination destination = Destination::Text;
+    Destination unicodeDestination = Destination::Text; // where \ud goes back to
 };
 
 struct FontEntry {
     QString family;
     int codePage = 0; // 0: the document's \ansicpg applies
+    int charset = -1; // the \fcharset given, -1 when none
 };
 
 // One reading of one RTF text into one document: the group-state stack, the font and
@@ -82,6 +86,7 @@ public:
     void setUnderline(const RtfToken& token, int);
     void setUnderlineNone(const RtfToken&, int);
     void setStrikeOut(const RtfToken& token, int);
+    void setHidden(const RtfToken& token, int);
     void setFontSize(const RtfToken& token, int);
     void setFont(const RtfToken& token, int);
     void setColour(const RtfToken& token, int);
@@ -90,6 +95,8 @@ public:
     void setAlignment(const RtfToken&, int alignment);
     void paragraphBreak(const RtfToken&, int);
     void insertCharacter(const RtfToken&, int unicode);
+    void endCell(const RtfToken&, int);
+    void beginUnicodePair(const RtfToken&, int);
     void insertUnicode(const RtfToken& token, int);
     void setUnicodeSkip(const RtfToken& token, int);
     void setAnsiCodePage(const RtfToken& token, int);
@@ -113,6 +120,7 @@ private:
     void appendBytes(std::string_view bytes);
     void appendUnit(char16_t unit);
     void appendCodePoint(char32_t codePoint);
+    void appendPendingCellTab();
     void resolveLoneSurrogate();
     void flushBytes();
     void flushRun();
@@ -160,6 +168,13 @@ private:
     bool m_paragraphPending = false;
     bool m_blockHasText = false;
     Qt::Alignment m_blockAlignment = Qt::AlignLeft;
+    // A group closed after the paragraph's last text and took the alignment that text
+    // was written under with it: at \par that alignment applies, as other readers do.
+    bool m_alignmentClosedWithGroup = false;
+    // \cell ends a table cell with a tab, but the row's last cell needs none: the tab
+    // waits until text follows it in the same paragraph.
+    bool m_cellTabPending = false;
+    int m_paragraphs = 1;
 };
 
 struct ControlWordEntry {
@@ -188,7 +203,7 @@ constexpr std::array ControlWords = {
     ControlWordEntry{"bullet", &ImportPass::insertCharacter, 0x2022},
     ControlWordEntry{"buptim", &ImportPass::skipDestination, 0},
     ControlWordEntry{"category", &ImportPass::skipDestination, 0},
-    ControlWordEntry{"cell", &ImportPass::insertCharacter, '\t'},
+    ControlWordEntry{"cell", &ImportPass::endCell, 0},
     ControlWordEntry{"cf", &ImportPass::setColour, 0},
     ControlWordEntry{"colorschememapping", &ImportPass::skipDestination, 0},
     ControlWordEntry{"colortbl", &ImportPass::beginColourTable, 0},
@@ -237,7 +252,7 @@ constexpr std::array ControlWords = {
     ControlWordEntry{"lquote", &ImportPass::insertCharacter, 0x2018},
     ControlWordEntry{"mac", &ImportPass::setCharacterSet, 10000},
     ControlWordEntry{"manager", &ImportPass::skipDestination, 0},
-    ControlWordEntry{"nestcell", &ImportPass::insertCharacter, '\t'},
+    ControlWordEntry{"nestcell", &ImportPass::endCell, 0},
     ControlWordEntry{"nestrow", &ImportPass::paragraphBreak, 0},
     ControlWordEntry{"nonshppict", &ImportPass::skipDestination, 0},
     ControlWordEntry{"object", &ImportPass::skipDestination, 0},
@@ -284,6 +299,7 @@ constexpr std::array ControlWords = {
     ControlWordEntry{"txe", &ImportPass::skipDestination, 0},
     ControlWordEntry{"u", &ImportPass::insertUnicode, 0},
     ControlWordEntry{"uc", &ImportPass::setUnicodeSkip, 0},
+    ControlWordEntry{"ud", nullptr, 0}, // taken in run(): it ends the ANSI half of \upr
     ControlWordEntry{"ul", &ImportPass::setUnderline, 0},
     ControlWordEntry{"uld", &ImportPass::setUnderline, 0},
     ControlWordEntry{"uldash", &ImportPass::setUnderline, 0},
@@ -298,7 +314,9 @@ constexpr std::array ControlWords = {
     ControlWordEntry{"ulthdash", &ImportPass::setUnderline, 0},
     ControlWordEntry{"ulw", &ImportPass::setUnderline, 0},
     ControlWordEntry{"ulwave", &ImportPass::setUnderline, 0},
+    ControlWordEntry{"upr", &ImportPass::beginUnicodePair, 0},
     ControlWordEntry{"userprops", &ImportPass::skipDestination, 0},
+    ControlWordEntry{"v", &ImportPass::setHidden, 0},
     ControlWordEntry{"xe", &ImportPass::skipDestination, 0},
     ControlWordEntry{"xmlnstbl", &ImportPass::skipDestination, 0},
 };
@@ -355,6 +373,11 @@ void ImportPass::run(QByteArrayView data)
         // but its braces.
         if (m_groups.empty() || state().destination == Destination::Skipped)
             continue;
+        if (state().destination == Destination::AnsiAlternative) {
+            if (token.type == RtfTokenType::ControlWord && token.text == "ud")
+                state().destination = state().unicodeDestination;
+            continue;
+        }
 
         if (m_fallbackLeft > 0) {
             // The fallback of \uN is counted in bytes of text; a \'xx, a control word
@@ -408,13 +431,23 @@ bool ImportPass::closeGroup()
         finishFontDefinition(); // "{\f1 Arial}" without the ";" still names the font
     if (m_groups.size() == 1)
         return true; // the root stays for finish()
+    if (m_hasRun && m_runProperties.hidden && !m_runText.isEmpty()) {
+        // Each group of hidden text is one object, so that "{\v a}{\v b}" written for
+        // two objects reads back as two, not one.
+        resolveLoneSurrogate();
+        flushRun();
+    }
+    const Qt::Alignment closing = state().alignment;
     m_groups.pop_back();
+    if (m_blockHasText && closing == m_blockAlignment && state().alignment != closing)
+        m_alignmentClosedWithGroup = true;
     return false;
 }
 
 void ImportPass::controlWord(const RtfToken& token)
 {
-    if (const ControlWordEntry* entry = findControlWord(token.text))
+    const ControlWordEntry* entry = findControlWord(token.text);
+    if (entry != nullptr && entry->handler != nullptr)
         (this->*(entry->handler))(token, entry->value);
 }
 
@@ -441,7 +474,8 @@ void ImportPass::text(std::string_view bytes)
     case Destination::Text: appendBytes(bytes); break;
     case Destination::FontTable: fontTableText(bytes); break;
     case Destination::ColourTable: colourTableText(bytes); break;
-    case Destination::Skipped: break;
+    case Destination::Skipped:
+    case Destination::AnsiAlternative: break;
     }
 }
 
@@ -501,6 +535,11 @@ void ImportPass::setStrikeOut(const RtfToken& token, int)
     state().character.strikeOut = isOn(token);
 }
 
+void ImportPass::setHidden(const RtfToken& token, int)
+{
+    state().character.hidden = isOn(token);
+}
+
 void ImportPass::setFontSize(const RtfToken& token, int)
 {
     // \fs without a number is RTF's default of 12 pt; sizes below 1 pt are junk and
@@ -545,19 +584,44 @@ void ImportPass::paragraphBreak(const RtfToken&, int)
 {
     if (state().destination != Destination::Text)
         return;
+    if (m_paragraphs + (m_paragraphPending ? 1 : 0) >= MaxParagraphs) {
+        appendUnit(0x2028);
+        return;
+    }
     resolveLoneSurrogate();
     flushRun();
     materializeParagraph();
-    // A paragraph takes the paragraph properties in force at its \par.
+    // A paragraph takes the paragraph properties in force at its \par, or those its
+    // text was written under when they ended with a group before the \par.
     QTextBlockFormat format;
-    format.setAlignment(state().alignment);
+    format.setAlignment(m_alignmentClosedWithGroup ? m_blockAlignment : state().alignment);
     m_cursor.setBlockFormat(format);
     m_paragraphPending = true;
+    m_alignmentClosedWithGroup = false;
+    m_cellTabPending = false;
 }
 
 void ImportPass::insertCharacter(const RtfToken&, int unicode)
 {
     appendUnit(char16_t(unicode));
+}
+
+void ImportPass::endCell(const RtfToken&, int)
+{
+    if (state().destination != Destination::Text)
+        return;
+    if (m_cellTabPending) {
+        // The cell before this one was empty: it still takes its tab.
+        m_cellTabPending = false;
+        appendUnit(u'\t');
+    }
+    m_cellTabPending = true;
+}
+
+void ImportPass::beginUnicodePair(const RtfToken&, int)
+{
+    state().unicodeDestination = state().destination;
+    state().destination = Destination::AnsiAlternative;
 }
 
 void ImportPass::insertUnicode(const RtfToken& token, int)
@@ -602,8 +666,11 @@ void ImportPass::setDefaultFont(const RtfToken& token, int)
 
 void ImportPass::setFontCharset(const RtfToken& token, int)
 {
-    if (m_definingFont >= 0 && token.hasParameter)
-        m_fonts[m_definingFont].codePage = codePageOfCharset(token.parameter);
+    if (m_definingFont >= 0 && token.hasParameter) {
+        FontEntry& font = m_fonts[m_definingFont];
+        font.codePage = codePageOfCharset(token.parameter);
+        font.charset = std::clamp(token.parameter, 0, 255);
+    }
 }
 
 void ImportPass::setFontCodePage(const RtfToken& token, int)
@@ -687,8 +754,14 @@ QTextCharFormat ImportPass::charFormat(const CharacterProperties& properties) co
     QTextCharFormat format;
     const int font = properties.font >= 0 ? properties.font : m_defaultFont;
     const auto found = m_fonts.find(font);
-    if (found != m_fonts.end() && !found->second.family.isEmpty())
-        format.setFontFamilies(QStringList{found->second.family});
+    if (found != m_fonts.end()) {
+        if (!found->second.family.isEmpty()) {
+            format.setFontFamilies(QStringList{found->second.family});
+            format.setProperty(FaceKeyProperty, found->second.family);
+        }
+        if (found->second.charset >= 0)
+            format.setProperty(CharsetProperty, found->second.charset);
+    }
     if (properties.halfPoints > 0)
         format.setFontPointSize(properties.halfPoints / 2.0);
     if (properties.bold)
@@ -717,6 +790,7 @@ void ImportPass::beginText()
     }
     m_blockHasText = true;
     m_blockAlignment = state().alignment;
+    m_alignmentClosedWithGroup = false;
 }
 
 void ImportPass::appendBytes(std::string_view bytes)
@@ -725,6 +799,7 @@ void ImportPass::appendBytes(std::string_view bytes)
         return;
     beginText();
     resolveLoneSurrogate();
+    appendPendingCellTab();
     const int codePage = currentCodePage();
     if (isDoubleByteCodePage(codePage)) {
         if (!m_runBytes.empty() && m_runBytesCodePage != codePage)
@@ -759,10 +834,11 @@ void ImportPass::appendUnit(char16_t unit)
     // enter it as text.
     if (unit < 0x20 && unit != '\t')
         return;
-    if (unit == 0xFDD0 || unit == 0xFDD1 || unit == 0xFFFC)
+    if (isReservedByTextDocument(unit))
         unit = 0xFFFD;
     beginText();
     flushBytes();
+    appendPendingCellTab();
     if (QChar::isHighSurrogate(unit)) {
         resolveLoneSurrogate();
         m_highSurrogate = unit;
@@ -786,6 +862,15 @@ void ImportPass::appendCodePoint(char32_t codePoint)
 {
     appendUnit(QChar::highSurrogate(codePoint));
     appendUnit(QChar::lowSurrogate(codePoint));
+}
+
+void ImportPass::appendPendingCellTab()
+{
+    if (!m_cellTabPending)
+        return;
+    m_cellTabPending = false;
+    flushBytes();
+    m_runText.append(QChar(u'\t'));
 }
 
 void ImportPass::resolveLoneSurrogate()
@@ -814,12 +899,19 @@ void ImportPass::flushRun()
     // UTF-8 bytes may decode to the characters a QTextDocument keeps for itself.
     for (QChar& character : m_runText) {
         const char16_t unit = character.unicode();
-        if (unit == 0xFDD0 || unit == 0xFDD1 || unit == 0xFFFC)
+        if (isReservedByTextDocument(unit))
             character = QChar(0xFFFD);
         else if (unit == 0x2029)
             character = QChar(0x2028);
     }
-    m_cursor.insertText(m_runText, charFormat(m_runProperties));
+    QTextCharFormat format = charFormat(m_runProperties);
+    if (m_runProperties.hidden) {
+        format.setObjectType(HiddenTextObject);
+        format.setProperty(HiddenTextProperty, m_runText);
+        m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
+    } else {
+        m_cursor.insertText(m_runText, format);
+    }
     m_runText.clear();
 }
 
@@ -829,7 +921,9 @@ void ImportPass::materializeParagraph()
         return;
     m_paragraphPending = false;
     m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    ++m_paragraphs;
     m_blockHasText = false;
+    m_alignmentClosedWithGroup = false;
 }
 
 void ImportPass::finish()

@@ -1,8 +1,9 @@
 #pragma once
 // RTF into a QTextDocument: tokenizer -> reader with a stack of group states and one
 // table from control word to handler -> QTextCursor inside one edit block. Reads text,
-// fonts with their character sets, colours, sizes, bold, italic, underline, strike-out
-// and paragraph alignment; skips every destination it does not know. Any input gives a
+// fonts with their character sets, colours, sizes, bold, italic, underline, strike-out,
+// hidden text and paragraph alignment (see RtfFormat.h for what it leaves in the
+// formats); skips every destination it does not know. Any input gives a
 // document: unbalanced or truncated input reads as much as is there, and depth and work
 // per byte are bounded. Knows no widget.
 

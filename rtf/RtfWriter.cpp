@@ -1,15 +1,22 @@
 #include "RtfWriter.h"
 
-#include "CodePage1251.h"
+#include "CodePages.h"
+#include "RtfFormat.h"
+
+#include <CodePage1251.h>
 
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace vizode::rtf {
@@ -20,10 +27,14 @@ namespace {
 // that the text was designed for, a pixel is three quarters of a point.
 constexpr double PointsPerPixel = 72.0 / 96.0;
 
-constexpr int MaxHalfPoints = 3276;
+constexpr int AnsiCharset = 0;
+constexpr int CyrillicCharset = 204;
+// The file's \ansicpg, which applies to a face whose character set has no code page.
+constexpr int FileCodePage = 1251;
 
 // The resolved character formatting of one run, as the RTF control words state it.
-// colour is the index into the colour table; 0 is the automatic colour.
+// font is the index into the font table, colour the index into the colour table; 0 is
+// the automatic colour.
 struct RunFormat {
     int font = 0;
     int halfPoints = 24;
@@ -39,6 +50,9 @@ struct RunFormat {
 struct Run {
     RunFormat format;
     QString text;
+    QString family;
+    int charset = -1; // the character set the run was read with, -1 when none
+    bool hidden = false;
 };
 
 struct Paragraph {
@@ -46,26 +60,27 @@ struct Paragraph {
     std::vector<Run> runs;
 };
 
-// A face of the font table. cyrillic: the face carries characters of the upper half
-// of code page 1251, so it is declared \fcharset204 and those characters are written
-// as \'xx in that page. Every other face is declared \fcharset0 and carries only
-// ASCII and \uN, so its \'xx can never be read in the wrong page.
+// A face of the font table in one character set; a face read in several sets has an
+// entry for each. codePage is the set's code page, in which the \'xx fallback of each
+// \uN is written.
 struct FontTableEntry {
     QString family;
-    bool cyrillic = false;
+    int charset = AnsiCharset;
+    int codePage = 1252;
 };
 
 bool hasCodePage1251Text(QStringView text)
 {
     for (const QChar character : text) {
-        if (toCodePage1251(character.unicode()) != 0)
+        if (codepage::toCodePage1251(character.unicode()) != 0)
             return true;
     }
     return false;
 }
 
 // One writing of one document: the first walk resolves every fragment against the
-// document's default font and collects the font and colour tables, the second emits.
+// document's default font, the second builds the font and colour tables, the third
+// emits.
 class ExportPass {
 public:
     explicit ExportPass(const QTextDocument* document);
@@ -73,14 +88,16 @@ public:
 
 private:
     void collect();
-    RunFormat resolve(const QTextCharFormat& format);
-    int fontIndex(const QString& family);
+    void assignFonts();
+    int charsetOfRun(const Run& run) const;
+    RunFormat resolve(const QTextCharFormat& format, QString& family);
+    int fontIndex(const QString& family, int charset);
     int colourIndex(QRgb colour);
 
     void writeHeader();
     void writeParagraph(const Paragraph& paragraph);
     void writeRunFormat(const RunFormat& format);
-    void writeText(QStringView text, bool cyrillic);
+    void writeText(QStringView text, int codePage);
 
     const QTextDocument* m_document;
     QFont m_defaultFont;
@@ -88,10 +105,15 @@ private:
     double m_defaultPoints = 12.0;
 
     std::vector<FontTableEntry> m_fonts;
-    QHash<QString, int> m_fontIndexes;
+    QHash<QPair<QString, int>, int> m_fontIndexes;
+    // Faces that carry characters of the upper half of code page 1251 in runs without a
+    // character set of their own: such runs are declared \fcharset204, the others of the
+    // face \fcharset0.
+    QSet<QString> m_cyrillicFaces;
     std::vector<QRgb> m_colours;
     QHash<QRgb, int> m_colourIndexes;
     std::vector<Paragraph> m_paragraphs;
+    CodePageDecoder m_codePages;
 
     QByteArray m_output;
     RunFormat m_currentFormat;
@@ -108,18 +130,18 @@ ExportPass::ExportPass(const QTextDocument* document)
         m_defaultPoints = m_defaultFont.pointSizeF();
     else if (m_defaultFont.pixelSize() > 0)
         m_defaultPoints = m_defaultFont.pixelSize() * PointsPerPixel;
-    // The default face is \f0, the \deff of the file.
-    fontIndex(m_defaultFamily);
 }
 
-int ExportPass::fontIndex(const QString& family)
+int ExportPass::fontIndex(const QString& family, int charset)
 {
-    const auto found = m_fontIndexes.constFind(family);
+    const QPair<QString, int> key(family, charset);
+    const auto found = m_fontIndexes.constFind(key);
     if (found != m_fontIndexes.constEnd())
         return *found;
     const int index = int(m_fonts.size());
-    m_fonts.push_back(FontTableEntry{family, false});
-    m_fontIndexes.insert(family, index);
+    const int codePage = codePageOfCharset(charset);
+    m_fonts.push_back(FontTableEntry{family, charset, codePage != 0 ? codePage : FileCodePage});
+    m_fontIndexes.insert(key, index);
     return index;
 }
 
@@ -135,16 +157,13 @@ int ExportPass::colourIndex(QRgb colour)
     return index;
 }
 
-RunFormat ExportPass::resolve(const QTextCharFormat& format)
+RunFormat ExportPass::resolve(const QTextCharFormat& format, QString& family)
 {
     // A fragment without a format of its own reports an empty family and size 0: it
     // is shown in the document's default font, so that is what the file must say.
     RunFormat run;
-    QString family;
     const QStringList families = format.fontFamilies().toStringList();
-    if (!families.isEmpty())
-        family = families.first();
-    run.font = fontIndex(family.isEmpty() ? m_defaultFamily : family);
+    family = families.isEmpty() || families.first().isEmpty() ? m_defaultFamily : families.first();
 
     double points = m_defaultPoints;
     if (format.fontPointSize() > 0)
@@ -177,18 +196,61 @@ void ExportPass::collect()
             const QTextFragment piece = fragment.fragment();
             if (!piece.isValid())
                 continue;
-            Run run{resolve(piece.charFormat()), piece.text()};
-            if (hasCodePage1251Text(run.text))
-                m_fonts[std::size_t(run.format.font)].cyrillic = true;
-            paragraph.runs.push_back(std::move(run));
+            const QTextCharFormat format = piece.charFormat();
+            Run run;
+            run.format = resolve(format, run.family);
+            if (format.hasProperty(CharsetProperty))
+                run.charset = std::clamp(format.intProperty(CharsetProperty), 0, 255);
+            if (format.objectType() == HiddenTextObject) {
+                // Each object character is one piece of hidden text.
+                run.hidden = true;
+                run.text = format.stringProperty(HiddenTextProperty);
+                for (qsizetype count = piece.length(); count > 0; --count)
+                    paragraph.runs.push_back(run);
+            } else {
+                run.text = piece.text();
+                paragraph.runs.push_back(run);
+            }
+            if (run.charset < 0 && hasCodePage1251Text(run.text))
+                m_cyrillicFaces.insert(run.family);
         }
         m_paragraphs.push_back(std::move(paragraph));
+    }
+}
+
+int ExportPass::charsetOfRun(const Run& run) const
+{
+    if (run.charset >= 0)
+        return run.charset;
+    return m_cyrillicFaces.contains(run.family) ? CyrillicCharset : AnsiCharset;
+}
+
+void ExportPass::assignFonts()
+{
+    // The default face is \f0, the \deff of the file, in the set of the first run in
+    // that face (so that a file read back is written the same), else in the set its
+    // runs without one of their own would need.
+    Run defaultRun;
+    defaultRun.family = m_defaultFamily;
+    for (const Paragraph& paragraph : m_paragraphs) {
+        const auto first = std::find_if(paragraph.runs.begin(), paragraph.runs.end(),
+                                        [&](const Run& run) { return run.family == m_defaultFamily; });
+        if (first != paragraph.runs.end()) {
+            defaultRun = *first;
+            break;
+        }
+    }
+    fontIndex(m_defaultFamily, charsetOfRun(defaultRun));
+    for (Paragraph& paragraph : m_paragraphs) {
+        for (Run& run : paragraph.runs)
+            run.format.font = fontIndex(run.family, charsetOfRun(run));
     }
 }
 
 QByteArray ExportPass::write()
 {
     collect();
+    assignFonts();
     m_output.reserve(qsizetype(m_document->characterCount()) * 2 + 512);
     writeHeader();
     for (const Paragraph& paragraph : m_paragraphs)
@@ -203,11 +265,11 @@ void ExportPass::writeHeader()
     for (std::size_t index = 0; index < m_fonts.size(); ++index) {
         const FontTableEntry& font = m_fonts[index];
         m_output += "{\\f" + QByteArray::number(qulonglong(index)) + "\\fnil\\fcharset"
-            + (font.cyrillic ? "204 " : "0 ");
+            + QByteArray::number(font.charset) + ' ';
         // A ";" inside a face name would end it early.
         QString family = font.family;
         family.replace(u';', u',');
-        writeText(family, font.cyrillic);
+        writeText(family, font.codePage);
         m_output += ";}";
     }
     m_output += "}\r\n{\\colortbl ;";
@@ -233,7 +295,14 @@ void ExportPass::writeParagraph(const Paragraph& paragraph)
     for (const Run& run : paragraph.runs) {
         if (!m_formatWritten || !(run.format == m_currentFormat))
             writeRunFormat(run.format);
-        writeText(run.text, m_fonts[std::size_t(run.format.font)].cyrillic);
+        const int codePage = m_fonts[std::size_t(run.format.font)].codePage;
+        if (run.hidden) {
+            m_output += "{\\v ";
+            writeText(run.text, codePage);
+            m_output += '}';
+        } else {
+            writeText(run.text, codePage);
+        }
     }
     // Every paragraph ends with \par, the last one included, as rich-text controls
     // write it; the reader takes a final \par as the end of the last paragraph.
@@ -259,7 +328,7 @@ void ExportPass::writeRunFormat(const RunFormat& format)
     m_formatWritten = true;
 }
 
-void ExportPass::writeText(QStringView text, bool cyrillic)
+void ExportPass::writeText(QStringView text, int codePage)
 {
     static constexpr char HexDigits[] = "0123456789abcdef";
     for (const QChar character : text) {
@@ -280,19 +349,24 @@ void ExportPass::writeText(QStringView text, bool cyrillic)
         }
         // Other control characters, and the marks a QTextDocument keeps for frames
         // and embedded objects, are not text.
-        if (unit < 0x20 || unit == 0xFDD0 || unit == 0xFDD1 || unit == 0xFFFC)
+        if (unit < 0x20 || isReservedByTextDocument(unit))
             continue;
-        if (const std::uint8_t byte = cyrillic ? toCodePage1251(unit) : 0; byte != 0) {
-            m_output += "\\'";
-            m_output += HexDigits[byte >> 4];
-            m_output += HexDigits[byte & 0x0F];
-            continue;
-        }
         // \uN takes a signed 16-bit number; a character outside the BMP is its two
-        // surrogates, each written on its own. "?" is the fallback for old readers.
-        m_output += "\\u";
-        m_output += QByteArray::number(int(std::int16_t(unit)));
-        m_output += '?';
+        // surrogates, each written on its own. The fallback, for readers that do not
+        // know \uN, is the character's byte in the face's code page, or "?" where the
+        // page has none; both as \'xx, since some readers drop a literal character
+        // after \uN.
+        std::uint8_t byte = m_codePages.byteOf(unit, codePage);
+        if (byte == 0)
+            byte = '?';
+        // "\u-32768\'xx" at the longest, built in place: this is the writer's inner loop.
+        char piece[16] = {'\\', 'u'};
+        char* end = std::to_chars(piece + 2, piece + sizeof piece, int(std::int16_t(unit))).ptr;
+        *end++ = '\\';
+        *end++ = '\'';
+        *end++ = HexDigits[byte >> 4];
+        *end++ = HexDigits[byte & 0x0F];
+        m_output.append(piece, end - piece);
     }
 }
 

@@ -2,7 +2,10 @@
 #include "AnalysisErrors.h"
 #include "AreaFixture.h"
 
+#include <RtfFormat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextBlock>
 
@@ -221,6 +224,71 @@ TEST(AnalysisBytes, DecodesEveryByteOfCodePage1251)
     EXPECT_EQ(text.at(0xFF - 0x20), QChar(0x044F)); // я
     EXPECT_EQ(text.at(0xA8 - 0x20), QChar(0x0401)); // Ё
     EXPECT_EQ(text.at(0xB9 - 0x20), QChar(0x2116)); // №
+}
+
+TEST(AnalysisBytes, ByteWithoutACharacterIsTheReplacementCharacter)
+{
+    EXPECT_EQ(decodeAnalysisText("a\x98" "b"), QStringLiteral("a\uFFFDb"));
+}
+
+TEST_F(CompanionLoad, CompanionAboveTheLimitIsRefusedBeforeReading)
+{
+    // A sparse file: its size is all that is looked at.
+    writeFile(QStringLiteral("X.rtf"), "{\\rtf1 big}");
+    {
+        QFile file(path(QStringLiteral("X.rtf")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(MaxAnalysisBytes + 1));
+    }
+    typeSomething();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        commands.loadCompanion(path(QStringLiteral("X.txt")));
+        FAIL() << "no error";
+    } catch (const AnalysisError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Файл анализа больше 64 МБ и не может быть загружен"));
+    }
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(document()->toPlainText(), QStringLiteral("previous document"));
+    EXPECT_TRUE(document()->isUndoAvailable());
+    EXPECT_TRUE(document()->isModified());
+}
+
+TEST(AnalysisBytes, DeviceOfUnknownSizeIsCutOffAtTheLimit)
+{
+    // A sequential device says nothing of its size: the limit is checked as it is read.
+    class EndlessDevice : public QIODevice {
+    public:
+        EndlessDevice() { open(QIODevice::ReadOnly); }
+        bool isSequential() const override { return true; }
+
+    protected:
+        qint64 readData(char* data, qint64 maxSize) override
+        {
+            std::memset(data, 'a', std::size_t(maxSize));
+            return maxSize;
+        }
+        qint64 writeData(const char*, qint64) override { return -1; }
+    } device;
+    EXPECT_THROW(readAnalysisBytes(device), AnalysisError);
+}
+
+TEST_F(CompanionLoad, CompanionOfManyShortLinesLoadsInBoundedTimeAndParagraphs)
+{
+    // 4 million empty lines: each paragraph costs a text document hundreds of bytes and
+    // builds in quadratic time at this count, so past the limit on paragraphs the line
+    // breaks become line separators. The time limit only catches a return of the old
+    // cost (minutes), with room for a loaded machine.
+    constexpr int LineCount = 4000000;
+    writeFile(QStringLiteral("X.rtf"), "text" + QByteArray(LineCount, '\n'));
+    QElapsedTimer timer;
+    timer.start();
+    commands.loadCompanion(path(QStringLiteral("X.txt")));
+    EXPECT_LT(timer.elapsed(), 60000);
+    EXPECT_EQ(document()->blockCount(), rtf::MaxParagraphs);
+    EXPECT_EQ(document()->characterCount(), 4 + LineCount + 1);
+    EXPECT_EQ(document()->begin().text(), QStringLiteral("text"));
 }
 
 TEST_F(AreaFixture, ClearAtStartUpLeavesAnEmptyUnmodifiedAreaWithoutHistory)

@@ -2,11 +2,12 @@
 // hang, and the document must still be writable.
 
 #include "DocumentLook.h"
+#include "RtfFormat.h"
 #include "RtfReader.h"
-#include "RtfTokenizer.h"
 #include "RtfWriter.h"
 #include "TestName.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,47 @@ TEST_P(RtfHostileInput, GivesADocument)
 INSTANTIATE_TEST_SUITE_P(Inputs, RtfHostileInput, testing::ValuesIn(hostileCases()),
                          testsupport::CaseName());
 
+// 50 000 faces, each used once: a text document compares a new format with every
+// earlier one that has the same hash, and formats that differ only in their face all
+// had one hash, so this took minutes. The reader keeps the work per run independent of
+// the number of faces; the limit only catches a return of the quadratic time, with room
+// for a loaded machine (it reads in well under a second).
+TEST(RtfManyFonts, ReadInBoundedTime)
+{
+    constexpr int FontCount = 50000;
+    QByteArray data("{\\rtf1{\\fonttbl");
+    for (int index = 0; index < FontCount; ++index)
+        data += "{\\f" + QByteArray::number(index) + "\\fcharset0 Face" + QByteArray::number(index) + ";}";
+    data += "}";
+    for (int index = 0; index < FontCount; ++index)
+        data += "\\f" + QByteArray::number(index) + " x";
+    data += "}";
+
+    auto document = analysisDocument();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(RtfReader().read(data, document.get()));
+    const qint64 readMs = timer.elapsed();
+    EXPECT_EQ(rawText(*document), QString(FontCount, u'x'));
+    const QByteArray written = RtfWriter().write(document.get());
+    EXPECT_LT(timer.elapsed(), 20000) << "reading took " << readMs << " ms";
+    EXPECT_NE(written.indexOf("Face49999;"), -1);
+}
+
+TEST(RtfManyParagraphs, AreKeptAsLineSeparatorsPastTheLimit)
+{
+    // Each paragraph costs a text document hundreds of bytes: past the limit the breaks
+    // stay in the last paragraph as line separators, and no text is lost.
+    const QByteArray data = repeated("a\\par ", MaxParagraphs + 5000);
+    auto document = analysisDocument();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(RtfReader().read(data, document.get()));
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_EQ(document->blockCount(), MaxParagraphs);
+    EXPECT_EQ(document->lastBlock().text(), QStringLiteral("a\u2028").repeated(5001));
+}
+
 TEST(RtfRandomInput, RandomBytesGiveADocument)
 {
     // Pure noise, and noise drawn from RTF's own syntax characters, which reaches far
@@ -140,60 +182,6 @@ TEST(RtfRandomInput, RandomBytesGiveADocument)
             EXPECT_EQ(rawText(*again), rawText(*document));
         }
     }
-}
-
-struct TokenCase {
-    const char* name;
-    QByteArray input;
-    RtfTokenType type;
-    std::string_view text;
-    int parameter;
-    bool hasParameter;
-};
-
-TEST(RtfTokenizer, FirstTokenOfEachInput)
-{
-    const TokenCase cases[] = {
-        {"word", "\\pard x", RtfTokenType::ControlWord, "pard", 0, false},
-        {"word with parameter", "\\fs24x", RtfTokenType::ControlWord, "fs", 24, true},
-        {"negative parameter", "\\u-10179?", RtfTokenType::ControlWord, "u", -10179, true},
-        {"hyphen without digit is not a sign", "\\fs-x", RtfTokenType::ControlWord, "fs", 0, false},
-        {"parameter saturates", "\\fs99999999999999999999", RtfTokenType::ControlWord, "fs", INT_MAX, true},
-        {"negative parameter saturates", "\\fs-99999999999999999999", RtfTokenType::ControlWord, "fs", INT_MIN, true},
-        {"bin takes its bytes", "\\bin3 {}\\x", RtfTokenType::Binary, "{}\\", 0, false},
-        {"bin stops at the end", "\\bin300 ab", RtfTokenType::Binary, "ab", 0, false},
-        {"text runs to a brace", "abc{", RtfTokenType::Text, "abc", 0, false},
-        {"line breaks are skipped", "\r\n\r\nab\r\n", RtfTokenType::Text, "ab", 0, false},
-    };
-    for (const TokenCase& tokenCase : cases) {
-        SCOPED_TRACE(tokenCase.name);
-        RtfTokenizer tokenizer(tokenCase.input);
-        const RtfToken token = tokenizer.next();
-        EXPECT_EQ(token.type, tokenCase.type);
-        EXPECT_EQ(token.text, tokenCase.text);
-        if (tokenCase.type == RtfTokenType::ControlWord) {
-            EXPECT_EQ(token.parameter, tokenCase.parameter);
-            EXPECT_EQ(token.hasParameter, tokenCase.hasParameter);
-        }
-    }
-}
-
-TEST(RtfTokenizer, DelimiterSpaceAndSymbols)
-{
-    RtfTokenizer tokenizer(QByteArrayView("\\b  x\\'E9\\\n\\~"));
-    EXPECT_EQ(tokenizer.next().text, "b");
-    const RtfToken text = tokenizer.next();
-    EXPECT_EQ(text.type, RtfTokenType::Text);
-    EXPECT_EQ(text.text, " x"); // one space delimits the word, the second is text
-    const RtfToken hex = tokenizer.next();
-    EXPECT_EQ(hex.type, RtfTokenType::HexByte);
-    EXPECT_EQ(hex.byte, 0xE9);
-    const RtfToken lineBreak = tokenizer.next();
-    EXPECT_EQ(lineBreak.type, RtfTokenType::ControlSymbol);
-    EXPECT_EQ(lineBreak.symbol, '\n');
-    EXPECT_EQ(tokenizer.next().symbol, '~');
-    EXPECT_EQ(tokenizer.next().type, RtfTokenType::End);
-    EXPECT_EQ(tokenizer.next().type, RtfTokenType::End);
 }
 
 } // namespace

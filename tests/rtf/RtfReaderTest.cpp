@@ -124,6 +124,22 @@ const ReadCase SyntaxCases[] = {
     {"unknown control words are ignored", R"({\rtf1 \foo12 a\bar-3 b\qzz c})",
      "L|<Courier New 12>abc"},
     {"leading blanks before the group", " \r\n\t{\\rtf1 x}", "L|<Courier New 12>x"},
+    {"alignment of a group closed before \\par", R"({\rtf1{\pard\qc centred}\par{\qr right}})",
+     "C|<Courier New 12>centred\nR|<Courier New 12>right"},
+    {"alignment at \\par after text outside the group", R"({\rtf1{\qc a}b\par c})",
+     "L|<Courier New 12>ab\nL|<Courier New 12>c"},
+    {"hidden text is one invisible object", R"({\rtf1 a{\v hidden}b\v c\v0 d})",
+     "L|<Courier New 12>a\ufffcb\ufffcd"},
+    {"each group of hidden text is an object", R"({\rtf1 a{\v b}{\v c}d})",
+     "L|<Courier New 12>a\ufffc\ufffcd"},
+    {"table cells without a trailing tab",
+     R"({\rtf1\trowd\cellx100\cellx200\cellx300 a\cell\cell c\cell\row\trowd d\cell\row})",
+     "L|<Courier New 12>a\t\tc\nL|<Courier New 12>d"},
+    {"unicode half of \\upr", R"({\rtf1 a{\upr{\'cf}{\*\ud{\u1055?}}}b})",
+     "L|<Courier New 12>aПb"},
+    {"unicode half of \\upr in the font table",
+     R"({\rtf1{\fonttbl{\upr{\f0 Ansi;}{\*\ud{\f0 \u1052?\u1086?\u1081?;}}}}\f0 x})",
+     "L|<Мой 12>x"},
 };
 
 // \'xx in each font character set decodes in that set's code page.
@@ -151,6 +167,9 @@ const ReadCase CodePageCases[] = {
     {"the default font's charset applies without \\f",
      R"({\rtf1\deff1{\fonttbl{\f0\fcharset0 A;}{\f1\fcharset204 B;}}\'e0})", "L|<B 12>а"},
     {"cpg overrides the charset", R"({\rtf1{\fonttbl{\f0\fcharset0\cpg1251 A;}}\f0 \'e0})", "L|<A 12>а"},
+    {"bullet of a symbol font", R"({\rtf1{\fonttbl{\f0\fcharset2 Symbol;}{\f1 A;}}\f0\'b7\f1\'b7})",
+     "L|<Symbol 12>•<A 12>·"},
+    {"byte 0x98 of code page 1251", R"({\rtf1\ansicpg1251 a\'98b})", "L|<Courier New 12>a�b"},
 };
 
 class RtfReaderTable : public testing::TestWithParam<ReadCase> {};
@@ -168,19 +187,25 @@ INSTANTIATE_TEST_SUITE_P(WriterStyles, RtfReaderTable, testing::ValuesIn(WriterS
 INSTANTIATE_TEST_SUITE_P(Syntax, RtfReaderTable, testing::ValuesIn(SyntaxCases), caseName);
 INSTANTIATE_TEST_SUITE_P(CodePages, RtfReaderTable, testing::ValuesIn(CodePageCases), caseName);
 
+// Analysis files that are not RTF at all: the reader must say so and leave the document
+// exactly as it was, so that the caller can fall back to plain text.
 TEST(RtfReader, RefusesWhatIsNotRtfAndLeavesTheDocumentAlone)
 {
-    const QByteArray notRtf[] = {
-        QByteArray(),
-        QByteArray("Hello"),
-        QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n"),
-        QByteArray("{\\rt"),
-        QByteArray("{\\RTF1 x}"),
-        QByteArray("x{\\rtf1 x}"),
-        QByteArray("\xef\xbb\xbf{\\rtf1 x}"),
+    const std::pair<const char*, QByteArray> notRtf[] = {
+        {"zero bytes", QByteArray()},
+        {"blanks only", QByteArray(" \r\n\t ")},
+        {"a brace alone", QByteArray("{")},
+        {"the header cut before its last letter", QByteArray("{\\rt")},
+        {"ASCII text", QByteArray("Hello")},
+        {"code page 1251 text", QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n")},
+        {"UTF-8 text", QByteArray("Иванов: анализ")},
+        {"the header in capitals", QByteArray("{\\RTF1 x}")},
+        {"a letter before the header", QByteArray("x{\\rtf1 x}")},
+        {"a NUL byte before the header", QByteArray("\0{\\rtf1 x}", 10)},
+        {"a UTF-8 byte order mark before the header", QByteArray("\xef\xbb\xbf{\\rtf1 x}")},
     };
-    for (const QByteArray& data : notRtf) {
-        SCOPED_TRACE(data.toStdString());
+    for (const auto& [name, data] : notRtf) {
+        SCOPED_TRACE(name);
         auto document = analysisDocument();
         build(*document, {{Qt::AlignHCenter, {{"keep", {.bold = true}}}}});
         const std::string before = describe(*document);

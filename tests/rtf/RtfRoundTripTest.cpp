@@ -2,6 +2,7 @@
 // look of every character and the same paragraph alignment.
 
 #include "DocumentLook.h"
+#include "RtfFormat.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TestName.h"
@@ -158,6 +159,91 @@ TEST(RtfRoundTripDefaultFont, PixelSizedFragmentsAreWrittenInPoints)
 
     const QByteArray rtf = RtfWriter().write(original.get());
     EXPECT_NE(rtf.indexOf("\\fs30 twenty pixels"), -1) << rtf.toStdString();
+}
+
+// Every run's face and character set, and its text, as "face charset: text" lines.
+std::vector<std::string> facesAndCharsets(const QTextDocument& document)
+{
+    std::vector<std::string> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            runs.push_back(format.fontFamilies().toStringList().join(u',').toStdString() + " "
+                           + (format.hasProperty(CharsetProperty)
+                                  ? std::to_string(format.intProperty(CharsetProperty))
+                                  : std::string("-"))
+                           + ": " + fragment.fragment().text().toStdString());
+        }
+    }
+    return runs;
+}
+
+TEST(RtfRoundTripCharsets, EveryRunKeepsItsFaceAndCharacterSet)
+{
+    const QByteArray source = R"({\rtf1{\fonttbl{\f0\fcharset204 Arial;}{\f1\fcharset0 Arial;}{\f2\fcharset161 Arial;}{\f3\fcharset2 Symbol;}})"
+                              R"(\f0 \'c0\'e1 \f1 caf\'e9 \f2 \'e1\f3\'b7})";
+    const std::vector<std::string> expected = {
+        "Arial 204: Аб ", "Arial 0: café ", "Arial 161: α", "Symbol 2: •"};
+    auto document = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(source, document.get()));
+    ASSERT_EQ(facesAndCharsets(*document), expected);
+
+    const QByteArray written = RtfWriter().write(document.get());
+    SCOPED_TRACE(written.toStdString());
+    // One entry per face and set, as the source had, each run's fallback byte in its
+    // own set's code page.
+    for (const char* part : {"\\fcharset204 Arial;", "\\fcharset0 Arial;", "\\fcharset161 Arial;",
+                             "\\fcharset2 Symbol;", "\\u945\\'e1", "\\u233\\'e9", "\\u1040\\'c0",
+                             "\\u8226\\'b7"})
+        EXPECT_NE(written.indexOf(part), -1) << part;
+    auto again = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(written, again.get()));
+    EXPECT_EQ(facesAndCharsets(*again), expected);
+    EXPECT_EQ(RtfWriter().write(again.get()).toStdString(), written.toStdString());
+}
+
+TEST(RtfRoundTripCharsets, TypedTextGetsTheSetItsCharactersNeed)
+{
+    // A run read with a set keeps it; text typed without one is declared in the set its
+    // face's Cyrillic needs, in its own font-table entry.
+    auto document = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(QByteArrayView(R"({\rtf1{\fonttbl{\f0\fcharset161 Arial;}}\f0 \'e1})"),
+                                 document.get()));
+    QTextCursor cursor(document.get());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral(" Жук"), toFormat({.family = "Arial"}));
+    const QByteArray written = RtfWriter().write(document.get());
+    SCOPED_TRACE(written.toStdString());
+    EXPECT_NE(written.indexOf("{\\f1\\fnil\\fcharset161 Arial;}{\\f2\\fnil\\fcharset204 Arial;}"), -1);
+    EXPECT_NE(written.indexOf("\\f2\\fs24  \\u1046\\'c6"), -1);
+}
+
+TEST(RtfRoundTripHidden, HiddenTextStaysHiddenAndIsWrittenBack)
+{
+    auto document = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(QByteArrayView(R"({\rtf1\ansicpg1251 shown{\v\b \'f1\'ea\'f0\'fb\'f2\'ee}end})"),
+                                 document.get()));
+    // Not in view: the line is as wide as the shown text alone (within a pixel of
+    // rounding), where the six letters shown would add some 60 pixels.
+    auto shownOnly = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(QByteArrayView(R"({\rtf1 shownend})"), shownOnly.get()));
+    EXPECT_NEAR(document->idealWidth(), shownOnly->idealWidth(), 1.0);
+
+    const QByteArray written = RtfWriter().write(document.get());
+    SCOPED_TRACE(written.toStdString());
+    EXPECT_NE(written.indexOf("{\\v \\u1089\\'f1\\u1082\\'ea\\u1088\\'f0\\u1099\\'fb\\u1090\\'f2\\u1086\\'ee}"), -1);
+    EXPECT_NE(written.indexOf("\\b {\\v "), -1);
+    auto again = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(written, again.get()));
+    EXPECT_EQ(describe(*again), describe(*document));
+    EXPECT_EQ(RtfWriter().write(again.get()).toStdString(), written.toStdString());
+
+    // Text typed right after the hidden text is ordinary text.
+    QTextCursor cursor(again.get());
+    cursor.setPosition(6);
+    cursor.insertText(QStringLiteral("!"));
+    EXPECT_EQ(rawText(*again), QStringLiteral("shown\uFFFC!end"));
+    EXPECT_NE(RtfWriter().write(again.get()).indexOf("}!\\plain"), -1);
 }
 
 } // namespace

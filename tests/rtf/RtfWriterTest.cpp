@@ -1,10 +1,11 @@
 // The writer's byte layout: header, font and colour tables, paragraphs and the
 // encoding of every kind of character.
 
-#include "CodePage1251.h"
 #include "DocumentLook.h"
 #include "RtfWriter.h"
 #include "TestName.h"
+
+#include <CodePage1251.h>
 
 #include <QStringDecoder>
 
@@ -26,7 +27,7 @@ TEST(RtfWriterLayout, CyrillicParagraphInTheDefaultFont)
               "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\r\n"
               "{\\fonttbl{\\f0\\fnil\\fcharset204 Courier New;}}\r\n"
               "{\\colortbl ;}\r\n"
-              "\\pard\\qc \\plain\\f0\\fs24 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\par\r\n"
+              "\\pard\\qc \\plain\\f0\\fs24 \\u1055\\'cf\\u1088\\'f0\\u1080\\'e8\\u1074\\'e2\\u1077\\'e5\\u1090\\'f2\\par\r\n"
               "}\r\n");
 }
 
@@ -42,7 +43,7 @@ TEST(RtfWriterLayout, FacesColoursAndRunsWithTheirAttributes)
               "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\r\n"
               "{\\fonttbl{\\f0\\fnil\\fcharset204 Courier New;}{\\f1\\fnil\\fcharset0 Arial;}}\r\n"
               "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
-              "\\pard\\qr \\plain\\f1\\fs24\\b\\cf1 a\\{b\\}\\plain\\f0\\fs24 \\'88\\u-10179?\\u-8704?\\par\r\n"
+              "\\pard\\qr \\plain\\f1\\fs24\\b\\cf1 a\\{b\\}\\plain\\f0\\fs24 \\u8364\\'88\\u-10179\\'3f\\u-8704\\'3f\\par\r\n"
               "\\pard\\qj \\plain\\f0\\fs19\\i\\ul\\strike\\cf2 x\\plain\\f1\\fs24\\b\\cf1 y\\par\r\n"
               "}\r\n");
 }
@@ -87,14 +88,14 @@ const EncodingCase EncodingCases[] = {
     {"backslash and braces", QStringLiteral("\\{}"), "0", "\\\\\\{\\}"},
     {"tab", QStringLiteral("a\tb"), "0", "a\\tab b"},
     {"line separator", QStringLiteral("a\u2028b"), "0", "a\\line b"},
-    {"Cyrillic letters", QStringLiteral("ЯяЁё"), "204", "\\'df\\'ff\\'a8\\'b8"},
-    {"1251 symbols", QStringLiteral("€№«»"), "204", "\\'88\\'b9\\'ab\\'bb"},
-    {"Latin outside 1251 in a Cyrillic face", QStringLiteral("Яé"), "204", "\\'df\\u233?"},
-    {"Latin-1 letter in a face without Cyrillic", QStringLiteral("é"), "0", "\\u233?"},
-    {"arrow outside 1251", QStringLiteral("→"), "0",
-     "\\u8594?"},
-    {"above U+7FFF is negative", QStringLiteral("\uFF01"), "0", "\\u-255?"},
-    {"outside the BMP as two surrogates", QStringLiteral("😀"), "0", "\\u-10179?\\u-8704?"},
+    {"Cyrillic letters", QStringLiteral("ЯяЁё"), "204", "\\u1071\\'df\\u1103\\'ff\\u1025\\'a8\\u1105\\'b8"},
+    {"1251 symbols", QStringLiteral("€№«»"), "204", "\\u8364\\'88\\u8470\\'b9\\u171\\'ab\\u187\\'bb"},
+    {"Latin outside 1251 in a Cyrillic face", QStringLiteral("Яé"), "204", "\\u1071\\'df\\u233\\'3f"},
+    {"Latin-1 letter in a face without Cyrillic", QStringLiteral("é"), "0", "\\u233\\'e9"},
+    {"arrow outside 1251", QStringLiteral("→"), "0", "\\u8594\\'3f"},
+    {"question mark after a character without a byte", QStringLiteral("→?"), "0", "\\u8594\\'3f?"},
+    {"above U+7FFF is negative", QStringLiteral("\uFF01"), "0", "\\u-255\\'3f"},
+    {"outside the BMP as two surrogates", QStringLiteral("😀"), "0", "\\u-10179\\'3f\\u-8704\\'3f"},
     {"control characters and object marks are dropped", QStringLiteral("a\u0001\uFFFCb"), "0",
      "ab"},
 };
@@ -104,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, RtfWriterEncoding, testing::ValuesIn(Encodi
 
 TEST(CodePage1251Table, AgreesWithThePlatformConverter)
 {
+    using codepage::CodePage1251UpperHalf;
+    using codepage::toCodePage1251;
     QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
     ASSERT_TRUE(decoder.isValid());
     for (int byte = 0x80; byte < 0x100; ++byte) {
@@ -113,7 +116,9 @@ TEST(CodePage1251Table, AgreesWithThePlatformConverter)
         ASSERT_EQ(decoded.size(), 1);
         const char16_t expected = decoded.at(0).unicode();
         if (expected == 0xFFFD || (expected >= 0x80 && expected < 0xA0)) {
-            EXPECT_EQ(CodePage1251UpperHalf[byte - 0x80], 0); // the one unused byte
+            // The one unused byte reads as the replacement character and is never written.
+            EXPECT_EQ(byte, 0x98);
+            EXPECT_EQ(CodePage1251UpperHalf[byte - 0x80], 0xFFFD);
             continue;
         }
         EXPECT_EQ(CodePage1251UpperHalf[byte - 0x80], expected);
@@ -122,6 +127,7 @@ TEST(CodePage1251Table, AgreesWithThePlatformConverter)
     for (char16_t ascii = 0; ascii < 0x80; ++ascii)
         EXPECT_EQ(toCodePage1251(ascii), 0);
     EXPECT_EQ(toCodePage1251(u'é'), 0);
+    EXPECT_EQ(toCodePage1251(0xFFFD), 0);
     EXPECT_EQ(toCodePage1251(u'→'), 0);
 }
 
