@@ -10,7 +10,7 @@ void TForm1::btSaveClick()
 {
     exporting::runChartExport(exporting::ChartPicture::Charts12,
                               {this, *m_dialogs, m_saveDialog, m_exeDir, FileStem()},
-                              [this] { return exporting::charts12CaptureRect(*centralWidget()); });
+                              [this] { return exporting::charts12CaptureRect(*m_client); });
 }
 
 // Save > Chart [3]: the chart of task 3 by its own client area.
