@@ -26,6 +26,9 @@ namespace {
 
 constexpr int ClientWidth = 1024;
 constexpr int ClientHeight = 730;
+// Wayland tells a program nothing of the compositor's panels: the available area is the
+// whole screen there. A window made to fit the screen keeps this much room for a panel.
+constexpr int UnknownPanelAllowance = 48;
 
 // The busy cursor for the length of a command, restored on every way out of it.
 class BusyCursor {
@@ -294,7 +297,10 @@ void TForm1::fitToScreen()
     // The frame is what the window system adds around the window (nothing until it has
     // framed it); the menu bar stands above the client area.
     const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize room = screen->availableGeometry().size() - frame - QSize(0, menuBar()->sizeHint().height());
+    QSize available = screen->availableGeometry().size();
+    if (screen->availableGeometry() == screen->geometry() && QGuiApplication::platformName().startsWith(u"wayland"))
+        available.rheight() -= UnknownPanelAllowance;
+    const QSize room = available - frame - QSize(0, menuBar()->sizeHint().height());
     const int extent = m_clientScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_clientScroll);
     const QSize visible = visibleClientSize(m_client->size(), room, extent);
     // Bars only where the window cannot show the whole client area: a bar left over from
