@@ -51,7 +51,8 @@ TForm1::TForm1(analysis::Dialogs* dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("ZUNT - Методика \"Черно-красные таблицы\" Шульте-Горбова"));
     setWindowIcon(applicationIcon());
     // A window of fixed size offers no maximize button: where maximizing means taking
-    // the screen's size (Wayland), the window could not follow it.
+    // the screen's size (Wayland) it could not follow. (Qt's own Wayland title bar shows
+    // the button all the same; see windowStateChanged.)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -309,6 +310,14 @@ void TForm1::fitToScreen()
     m_clientScroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_clientScroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_clientScroll->setFixedSize(visible);
+}
+
+void TForm1::showChartsInView()
+{
+    // A chart picture is what the screen shows at the charts' place: where the client
+    // area scrolls, the charts (at its top) come into view first.
+    m_clientScroll->horizontalScrollBar()->setValue(0);
+    m_clientScroll->verticalScrollBar()->setValue(0);
 }
 
 QSize visibleClientSize(QSize client, QSize room, int scrollBarExtent)

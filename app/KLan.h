@@ -124,6 +124,7 @@ private:
     void windowStateChanged(Qt::WindowState state);
     void fixSize();
     void relaxSize();
+    void showChartsInView();
     void createMenuBar();
     void createAnalysisPopup();
     void installAboutEntry();

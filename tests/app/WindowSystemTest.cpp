@@ -159,6 +159,13 @@ TEST_F(WindowTest, ScaledScreenTooSmallForTheWindowKeepsEveryControlReachable)
         EXPECT_TRUE(viewport.contains(shown.topLeft()));
     }
 
+    // A chart picture brings the charts into view first (the dialog is cancelled here).
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
+    form->mmSaveChart12->trigger();
+    EXPECT_EQ(dialogs.saveCalls.size(), 1u);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
     // Back on a screen with room: the whole client area again, without scroll bars.
     QScreen* main = screenNamed(QStringLiteral("main"));
     ASSERT_NE(main, nullptr);
