@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 #include <qdrawutil.h>
 
 namespace vizode::app {
@@ -111,8 +112,22 @@ TAboutBox::TAboutBox(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TAboutBox::setOwnerWindow(QWidget* owner)
+{
+    m_owner = owner;
+}
+
 void TAboutBox::showAbout()
 {
+    // The box stays a window of its own (the main window does not own the object), but
+    // the window system learns whose box it is. That has to be known before the box is
+    // shown: a Wayland compositor takes it when the window appears.
+    if (m_owner != nullptr && !isVisible()) {
+        QWidget* ownerWindow = m_owner->window();
+        ownerWindow->winId();
+        winId();
+        windowHandle()->setTransientParent(ownerWindow->windowHandle());
+    }
     show();
     raise();
     activateWindow();

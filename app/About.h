@@ -5,6 +5,7 @@
 // enables Data; closing it with the close box (or Escape) only hides it.
 
 #include <QDialog>
+#include <QPointer>
 
 class QFrame;
 class QLabel;
@@ -32,7 +33,12 @@ public:
     QLabel* ManualFolderLine = nullptr;
     QLabel* LicenceLine = nullptr;
 
-    // Shows the box without making it modal; when it is already visible it stays so.
+    // The window the box belongs to: the window system keeps the box above it (it is
+    // transient for it), so that clicking the main window cannot hide the box behind it.
+    void setOwnerWindow(QWidget* owner);
+
+    // Shows the box without making it modal, above its owner window, and brings it to
+    // the front and activates it also when it is already visible.
     void showAbout();
     void OKButtonClick();
 
@@ -43,6 +49,9 @@ signals:
 public slots:
     // Closing the box only hides it; it never counts as OK.
     void reject() override;
+
+private:
+    QPointer<QWidget> m_owner;
 };
 
 // A caption drawn twice: a one-pixel shadow in the highlight colour offset to the lower

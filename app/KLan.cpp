@@ -12,7 +12,13 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace vizode::app {
 
@@ -20,6 +26,9 @@ namespace {
 
 constexpr int ClientWidth = 1024;
 constexpr int ClientHeight = 730;
+// Wayland tells a program nothing of the compositor's panels: the available area is the
+// whole screen there. A window made to fit the screen keeps this much room for a panel.
+constexpr int UnknownPanelAllowance = 48;
 
 // The busy cursor for the length of a command, restored on every way out of it.
 class BusyCursor {
@@ -41,6 +50,11 @@ TForm1::TForm1(dialogs::Dialogs* dialogs, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZUNT - Методика \"Черно-красные таблицы\" Шульте-Горбова"));
     setWindowIcon(applicationIcon());
+    // A window of fixed size offers no maximize button: where maximizing means taking
+    // the screen's size (Wayland) it could not follow. (Qt's own Wayland title bar shows
+    // the button all the same; see windowStateChanged.)
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);
@@ -59,10 +73,22 @@ TForm1::~TForm1() = default;
 
 void TForm1::createWorkArea()
 {
-    auto* client = new QWidget(this);
+    auto* client = new QWidget;
+    m_client = client;
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(ClientWidth, ClientHeight);
-    setCentralWidget(client);
+    // The client area keeps its pixel layout whatever the screen. Where the screen is too
+    // small for the window (a high scale factor on a small screen), the client scrolls
+    // inside a window that fits; elsewhere the scroll area shows all of it, without bars.
+    m_clientScroll = new QScrollArea(this);
+    m_clientScroll->setObjectName(QStringLiteral("clientScroll"));
+    m_clientScroll->setFrameShape(QFrame::NoFrame);
+    m_clientScroll->setAlignment(Qt::AlignCenter);
+    m_clientScroll->setWidget(client);
+    m_clientScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_clientScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_clientScroll->setFixedSize(client->size());
+    setCentralWidget(m_clientScroll);
     // The client area alone being fixed would leave the window resizable: fix the
     // window to its size hint (menu bar plus client area) as well.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -201,14 +227,143 @@ void TForm1::FormCreate()
     CommandStates::startUp(m_targets);
 }
 
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    watchWindow();
+    // The window system may add its frame only once the window is on the screen.
+    QTimer::singleShot(0, this, &TForm1::fitToScreen);
+}
+
+void TForm1::watchWindow()
+{
+    // Unique connections: the window is shown more than once, and its handle may be new.
+    if (QWindow* window = windowHandle()) {
+        connect(window, &QWindow::screenChanged, this, &TForm1::screenChanged, Qt::UniqueConnection);
+        connect(window, &QWindow::windowStateChanged, this, &TForm1::windowStateChanged, Qt::UniqueConnection);
+        screenChanged(window->screen());
+    }
+}
+
+void TForm1::screenChanged(QScreen* screen)
+{
+    if (screen != nullptr)
+        connect(screen, &QScreen::availableGeometryChanged, this, &TForm1::fitToScreen, Qt::UniqueConnection);
+    fitToScreen();
+}
+
+void TForm1::windowStateChanged(Qt::WindowState state)
+{
+    // Emitted as soon as the maximized state is asked for, before the window system
+    // answers with the new size: the window must be able to take it by then.
+    if ((state == Qt::WindowMaximized || state == Qt::WindowFullScreen) && !m_sizeRelaxed
+        && !maximizedKeepsSize(QGuiApplication::platformName()))
+        relaxSize();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Back to the fixed size only once the window system has left the maximized state:
+    // until then it still expects the window at the maximized size.
+    if (event->type() == QEvent::WindowStateChange && m_sizeRelaxed
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        fixSize();
+}
+
+void TForm1::relaxSize()
+{
+    m_sizeRelaxed = true;
+    // The size is the window system's now; it may be smaller than the client area.
+    m_clientScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_clientScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_clientScroll->setMinimumSize(0, 0);
+    m_clientScroll->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+}
+
+void TForm1::fixSize()
+{
+    m_sizeRelaxed = false;
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    fitToScreen();
+    layout()->activate();
+}
+
+void TForm1::fitToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (screen == nullptr || m_sizeRelaxed)
+        return;
+    // The frame is what the window system adds around the window (nothing until it has
+    // framed it); the menu bar stands above the client area.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    QSize available = screen->availableGeometry().size();
+    if (screen->availableGeometry() == screen->geometry() && QGuiApplication::platformName().startsWith(u"wayland"))
+        available.rheight() -= UnknownPanelAllowance;
+    const QSize room = available - frame - QSize(0, menuBar()->sizeHint().height());
+    const int extent = m_clientScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_clientScroll);
+    const QSize visible = visibleClientSize(m_client->size(), room, extent);
+    // Bars only where the window cannot show the whole client area: a bar left over from
+    // a smaller screen would otherwise take room from a client area that fits.
+    const bool scrolls = visible != m_client->size();
+    m_clientScroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_clientScroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_clientScroll->setFixedSize(visible);
+}
+
+void TForm1::showChartsInView()
+{
+    // A chart picture is what the screen shows at the charts' place: where the client
+    // area scrolls, the charts (at its top) come into view first.
+    m_clientScroll->horizontalScrollBar()->setValue(0);
+    m_clientScroll->verticalScrollBar()->setValue(0);
+}
+
+QSize visibleClientSize(QSize client, QSize room, int scrollBarExtent)
+{
+    if (client.width() <= room.width() && client.height() <= room.height())
+        return client;
+    QSize visible = client.boundedTo(room);
+    // A bar along one edge takes room from the other direction: give it that room
+    // where the screen has it, so that the bar does not call for the other one too.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (visible.height() < client.height())
+            visible.setWidth(qMin(client.width() + scrollBarExtent, room.width()));
+        if (visible.width() < client.width())
+            visible.setHeight(qMin(client.height() + scrollBarExtent, room.height()));
+    }
+    return visible.expandedTo(QSize(1, 1));
+}
+
+bool maximizedKeepsSize(QStringView platformName)
+{
+    return platformName == u"xcb";
+}
+
+void showMainWindow(TForm1& window)
+{
+    if (maximizedKeepsSize(QGuiApplication::platformName()))
+        window.showMaximized();
+    else
+        window.show();
+}
+
 void TForm1::setAboutBox(TAboutBox* aboutBox)
 {
-    if (m_aboutBox)
+    if (m_aboutBox) {
         disconnect(m_aboutBox, nullptr, this, nullptr);
+        m_aboutBox->setOwnerWindow(nullptr);
+    }
     m_aboutBox = aboutBox;
-    if (m_aboutBox)
+    if (m_aboutBox) {
+        m_aboutBox->setOwnerWindow(this);
         connect(m_aboutBox, &TAboutBox::okPressed, this,
                 [this] { runCommand([this] { CommandStates::aboutOkPressed(m_targets); }); });
+    }
 }
 
 void TForm1::runCommand(const std::function<void()>& command)

@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@
 class QAction;
 class QFrame;
 class QMenu;
+class QScreen;
+class QScrollArea;
 class QToolButton;
 
 namespace vizode::app {
@@ -42,6 +45,11 @@ public:
     // The About box that the About entry shows and whose OK enables Data.
     void setAboutBox(TAboutBox* aboutBox);
     TAboutBox* aboutBox() const { return m_aboutBox; }
+
+    // The fixed 1024 x 730 client area. It sits in a scroll area that shows all of it
+    // wherever the screen has room for the whole window.
+    QWidget* clientArea() const { return m_client; }
+    QScrollArea* clientScrollArea() const { return m_clientScroll; }
 
     // Every command handler runs through here, so that an error reaches the user.
     void runCommand(const std::function<void()>& command);
@@ -107,8 +115,19 @@ public:
     QAction* miCenter = nullptr;
     QAction* miRight = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void createWorkArea();
+    void fitToScreen();
+    void watchWindow();
+    void screenChanged(QScreen* screen);
+    void windowStateChanged(Qt::WindowState state);
+    void fixSize();
+    void relaxSize();
+    void showChartsInView();
     void createMenuBar();
     void createAnalysisPopup();
     void installAboutEntry();
@@ -119,6 +138,9 @@ private:
     dialogs::Dialogs* m_dialogs;
     ErrorDisplay m_errorDisplay;
     TAboutBox* m_aboutBox = nullptr;
+    QWidget* m_client = nullptr;
+    QScrollArea* m_clientScroll = nullptr;
+    bool m_sizeRelaxed = false; // maximized where that gives the window the screen's size
 
     QString m_exeDir;
     results::SubjectTexts m_subject;
@@ -133,5 +155,22 @@ private:
     std::unique_ptr<analysis::AnalysisCommands> m_analysis;
     CommandTargets m_targets;
 };
+
+// The size of the scroll area that shows a client of size client in room (the space a
+// screen leaves for it): the whole client where it fits, else as much as fits, with
+// room for the scroll bars that it then needs (scrollBarExtent each) where there is any.
+QSize visibleClientSize(QSize client, QSize room, int scrollBarExtent);
+
+// Whether the window system of the named platform (Qt's platform name) keeps a
+// fixed-size window at its size when it is maximized (X11). A Wayland compositor gives
+// a maximized window the size it chooses and ends the connection of a program whose
+// window does not take it; there the main window never asks to be maximized, and when
+// the user maximizes it all the same (Qt's own title bar offers the button whatever
+// the window's flags) it takes the size, with the client area unchanged inside.
+bool maximizedKeepsSize(QStringView platformName);
+
+// Shows the main window at start-up: maximized where that keeps its size, elsewhere at
+// its size where the window system puts it.
+void showMainWindow(TForm1& window);
 
 } // namespace vizode::app

@@ -8,14 +8,16 @@ namespace vizode::app {
 // client area, so a fixed rectangle from its origin covers both.
 void TForm1::btSaveClick()
 {
+    showChartsInView();
     exporting::runChartExport(exporting::ChartPicture::Charts12,
                               {this, *m_dialogs, m_saveDialog, m_exeDir, FileStem()},
-                              [this] { return exporting::charts12CaptureRect(*centralWidget()); });
+                              [this] { return exporting::charts12CaptureRect(*m_client); });
 }
 
 // Save > Chart [3]: the chart of task 3 by its own client area.
 void TForm1::mmSaveChart3Click()
 {
+    showChartsInView();
     exporting::runChartExport(exporting::ChartPicture::Chart3,
                               {this, *m_dialogs, m_saveDialog, m_exeDir, FileStem()},
                               [this] { return exporting::chart3CaptureRect(*ChartSH3); });

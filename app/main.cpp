@@ -35,6 +35,6 @@ int main(int argc, char* argv[])
     vizode::app::TAboutBox AboutBox;
     Form1.setAboutBox(&AboutBox);
 
-    Form1.showMaximized();
+    vizode::app::showMainWindow(Form1);
     return application.exec();
 }

@@ -45,6 +45,10 @@ QScreen* screenFor(const QRect& rect, const QWidget* fallbackWindow)
     return QGuiApplication::primaryScreen();
 }
 
+// More than this share of differing pixels means the screen read shows something else
+// than the window: a small window or tooltip lying over the charts stays far below it.
+constexpr double MostPixels = 0.5;
+
 // One grab of a global rectangle from the screen; null when the platform gives nothing.
 // The whole desktop (window 0) takes coordinates relative to the screen's own origin.
 QImage grabScreen(QScreen* screen, const QRect& rect)
@@ -60,7 +64,66 @@ QImage grabScreen(QScreen* screen, const QRect& rect)
     return picture;
 }
 
+// The part of rect (global) that window's top-level window covers, in device pixels of
+// a picture of rect at ratio.
+QRect windowPart(QWidget* window, const QRect& rect, qreal ratio)
+{
+    QWidget* topLevel = window->window();
+    const QRect covered = QRect(topLevel->mapToGlobal(QPoint(0, 0)), topLevel->size()).intersected(rect);
+    if (covered.isEmpty())
+        return QRect();
+    const QPoint from = covered.topLeft() - rect.topLeft();
+    return QRect(QPoint(int(std::lround(from.x() * ratio)), int(std::lround(from.y() * ratio))),
+                 devicePixels(covered.size(), ratio));
+}
+
+// The screen's picture unless it did not deliver the window's pixels; then the window's
+// own rendering of the rectangle.
+QImage checkedAgainstWindow(QImage picture, const QRect& rect, QWidget* window, qreal ratio)
+{
+    if (picture.format() != QImage::Format_RGB32)
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    if (window == nullptr)
+        return picture;
+    const QRect part = windowPart(window, rect, ratio);
+    if (part.isEmpty())
+        return picture;
+    QImage rendered = renderWindowRect(window, rect);
+    if (rendered.size() != picture.size())
+        return picture;
+    return screenReadShowsWindow(picture, rendered, part) ? picture : rendered;
+}
+
 } // namespace
+
+bool screenReadShowsWindow(const QImage& captured, const QImage& rendered, const QRect& part)
+{
+    const QRect area = part.intersected(captured.rect()).intersected(rendered.rect());
+    if (area.isEmpty() || captured.size() != rendered.size())
+        return true;
+    const QImage screen = captured.convertToFormat(QImage::Format_RGB32);
+    const QImage own = rendered.convertToFormat(QImage::Format_RGB32);
+    const QRgb firstScreen = screen.pixel(area.topLeft()) | 0xFF000000u;
+    const QRgb firstOwn = own.pixel(area.topLeft()) | 0xFF000000u;
+    bool screenSingleColour = true;
+    bool ownSingleColour = true;
+    qint64 differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* screenLine = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        const auto* ownLine = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = screenLine[x] | 0xFF000000u;
+            const QRgb b = ownLine[x] | 0xFF000000u;
+            screenSingleColour = screenSingleColour && a == firstScreen;
+            ownSingleColour = ownSingleColour && b == firstOwn;
+            differing += a != b ? 1 : 0;
+        }
+    }
+    if (screenSingleColour && !ownSingleColour)
+        return false;
+    return double(differing) <= MostPixels * double(qint64(area.width()) * area.height());
+}
 
 QImage renderWindowRect(QWidget* window, const QRect& rect)
 {
@@ -83,7 +146,11 @@ QImage renderWindowRect(QWidget* window, const QRect& rect)
 
 QImage CaptureScreenRect(int left, int top, int right, int bottom, QWidget* fallbackWindow)
 {
-    const QRect rect(QPoint(left, top), QSize(right - left, bottom - top));
+    return captureScreenRect(QRect(QPoint(left, top), QSize(right - left, bottom - top)), fallbackWindow, grabScreen);
+}
+
+QImage captureScreenRect(const QRect& rect, QWidget* fallbackWindow, const ScreenReader& readScreen)
+{
     if (rect.isEmpty())
         return QImage();
 
@@ -94,26 +161,26 @@ QImage CaptureScreenRect(int left, int top, int right, int bottom, QWidget* fall
     const QSize wanted = devicePixels(rect.size(), ratio);
 
     // 1. The whole rectangle at once: the usual case, the picture as the screen holds it.
-    QImage picture = grabScreen(screen, rect);
-    if (!picture.isNull() && picture.size() == wanted) {
-        picture.setDevicePixelRatio(ratio);
-        return picture;
-    }
+    QImage picture = readScreen(screen, rect);
+    if (!picture.isNull() && picture.size() == wanted)
+        return checkedAgainstWindow(picture, rect, fallbackWindow, ratio);
 
     // 2. Some platforms refuse a rectangle reaching past the screen's edge, or give less
     //    than asked for: take the part on the screen; the rest stays black.
     QPoint offset(0, 0);
     const QRect onScreen = rect.intersected(screen->geometry());
     if (picture.isNull() && !onScreen.isEmpty()) {
-        picture = grabScreen(screen, onScreen);
+        picture = readScreen(screen, onScreen);
         offset = onScreen.topLeft() - rect.topLeft();
     }
     if (!picture.isNull()) {
         QImage whole = blackPicture(rect.size(), ratio);
         picture.setDevicePixelRatio(ratio);
-        QPainter painter(&whole);
-        painter.drawImage(offset, picture);
-        return whole;
+        {
+            QPainter painter(&whole);
+            painter.drawImage(offset, picture);
+        }
+        return checkedAgainstWindow(whole, rect, fallbackWindow, ratio);
     }
 
     // 3. The screen cannot be read at all (Wayland): our own window draws the rectangle.

@@ -5,14 +5,18 @@
 // Coordinates are Qt's global (logical) coordinates, as widgets' mapToGlobal gives them.
 // The picture holds the screen's own pixels, so on a screen with a device pixel ratio of
 // 2 a 100 x 50 rectangle gives 200 x 100 pixels (devicePixelRatio() of the picture says
-// so). It deliberately does not draw anything anew, except where the platform cannot read
-// the screen at all (Wayland gives a program no screen pixels): there the given window
-// renders the same rectangle of itself, so the user still gets the charts instead of a
-// black picture.
+// so). It deliberately does not draw anything anew, except where the platform does not
+// give the screen's pixels: Wayland gives a program none, and an X server running on a
+// Wayland desktop (XWayland) gives a picture of the right size that is all black. There
+// the given window renders the same rectangle of itself, so the user still gets the
+// charts instead of a black picture.
 
 #include <QImage>
 #include <QRect>
 
+#include <functional>
+
+class QScreen;
 class QWidget;
 
 namespace vizode::exporting {
@@ -23,6 +27,20 @@ namespace vizode::exporting {
 // screen) are black. fallbackWindow (may be null) is the window drawn when the screen
 // cannot be read.
 QImage CaptureScreenRect(int left, int top, int right, int bottom, QWidget* fallbackWindow = nullptr);
+
+// One read of a global rectangle from a screen: the screen's own pixels, or a null
+// picture when the platform gives nothing.
+using ScreenReader = std::function<QImage(QScreen* screen, const QRect& rect)>;
+
+// CaptureScreenRect with the screen read through readScreen. A read counts as not
+// delivered (and fallbackWindow's own rendering is used) where the part of the rectangle
+// that the window covers is a single colour while the window's rendering of it is not,
+// or differs from that rendering in most of its pixels.
+QImage captureScreenRect(const QRect& rect, QWidget* fallbackWindow, const ScreenReader& readScreen);
+
+// The test above on two pictures of the same size: whether captured shows what rendered
+// shows within part (device pixels of both).
+bool screenReadShowsWindow(const QImage& captured, const QImage& rendered, const QRect& part);
 
 // The rectangle (global coordinates) of window's top-level window drawn anew into a
 // picture of the rectangle's size at the window's device pixel ratio; black where the

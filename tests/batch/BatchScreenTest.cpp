@@ -10,6 +10,7 @@
 #include "KLan.h"
 #include "ScreenCapture.h"
 #include "ScriptedDialogs.h"
+#include "TestScreens.h"
 
 #include <QApplication>
 #include <QFile>
@@ -145,6 +146,9 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QApplication> app;
+    // The offscreen platform's own screen is smaller than the main window.
+    QTemporaryDir screens;
+    vizode::testsupport::useOffscreenTestScreens(screens, false, false);
     if (vizode::batch::missingDisplayReason().isEmpty()) {
         app = std::make_unique<QApplication>(argc, argv);
         QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

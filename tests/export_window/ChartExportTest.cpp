@@ -20,11 +20,6 @@ namespace {
 
 using gif::testing::DecodedGif;
 
-QImage widgetPicture(QWidget* widget)
-{
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 bool onOffscreenPlatform()
 {
     return QGuiApplication::platformName() == QStringLiteral("offscreen");
@@ -67,11 +62,11 @@ TEST_F(ExportWindowTest, Charts12PictureIsTheScreenRectangleOfBothCharts)
         // all but its lowest row (and the task 1 chart's last column, which the task 2
         // chart covers).
         SCOPED_TRACE("task 1 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH1).copy(0, 0, px(510), px(368)), px(QPoint(1, 1)));
+        expectShows(decoded, ownRendering(form->ChartSH1).copy(0, 0, px(510), px(368)), px(QPoint(1, 1)));
     }
     {
         SCOPED_TRACE("task 2 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH2).copy(0, 0, px(511), px(368)), px(QPoint(511, 1)));
+        expectShows(decoded, ownRendering(form->ChartSH2).copy(0, 0, px(511), px(368)), px(QPoint(511, 1)));
     }
 }
 
@@ -94,7 +89,7 @@ TEST_F(ExportWindowTest, Chart3PictureIsTheChartsClientArea)
     }
     {
         SCOPED_TRACE("task 3 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH3));
+        expectShows(decoded, ownRendering(form->ChartSH3));
     }
 }
 
@@ -109,7 +104,7 @@ TEST_F(ExportWindowTest, Chart3PictureFollowsTheChartsSize)
     const DecodedGif decoded = decodeGifFile(path(QStringLiteral("small.gif")));
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(QSize(decoded.width(), decoded.height()), px(QSize(700, 250)));
-    expectShows(decoded, widgetPicture(form->ChartSH3));
+    expectShows(decoded, ownRendering(form->ChartSH3));
 }
 
 // 256 colours (red 0..255 in cells of 7 x 5 device pixels, the other channels derived from it), painted
@@ -141,7 +136,7 @@ protected:
 TEST_F(ExportWindowTest, PictureOfAtMost256ColoursIsExact)
 {
     loadAndShow();
-    PatternWidget pattern(form->centralWidget());
+    PatternWidget pattern(form->clientArea());
     pattern.setGeometry(0, 0, 1023, 369);
     pattern.show();
     pattern.raise();
@@ -175,11 +170,11 @@ TEST_P(MovedWindowTest, Charts12PictureStillShowsTheCharts)
     ASSERT_EQ(decoded.width(), px(1023));
     {
         SCOPED_TRACE("task 1 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH1).copy(0, 0, px(510), px(368)), px(QPoint(1, 1)));
+        expectShows(decoded, ownRendering(form->ChartSH1).copy(0, 0, px(510), px(368)), px(QPoint(1, 1)));
     }
     {
         SCOPED_TRACE("task 2 chart");
-        expectShows(decoded, widgetPicture(form->ChartSH2).copy(0, 0, px(511), px(368)), px(QPoint(511, 1)));
+        expectShows(decoded, ownRendering(form->ChartSH2).copy(0, 0, px(511), px(368)), px(QPoint(511, 1)));
     }
 }
 
@@ -194,6 +189,8 @@ TEST_F(ExportWindowTest, WindowLyingOverTheChartsIsInThePicture)
     if (onOffscreenPlatform())
         GTEST_SKIP() << "the offscreen platform reads one window only, not the screen";
     loadAndShow();
+    if (!screenShowsTheWindow())
+        GTEST_SKIP() << "the screen cannot be read here; the export draws the window itself";
     QWidget cover(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     cover.setAutoFillBackground(true);
     QPalette palette = cover.palette();
@@ -520,7 +517,11 @@ TEST_F(ExportWindowTest, CaptureHasTheRectanglesSize)
     // on the screen as the screen shows it.
     QScreen* screen = QGuiApplication::screenAt(charts.topLeft());
     ASSERT_NE(screen, nullptr);
-    const QRect edge(QPoint(screen->geometry().right() - 99, charts.top() + 10), QSize(200, 50));
+    // The window reaches past that edge, so that the part on the screen shows it (the
+    // offscreen platform leaves the screen undefined where no window is).
+    form->move(screen->geometry().right() - 500, form->y());
+    settle();
+    const QRect edge(QPoint(screen->geometry().right() - 99, charts12Rect().top() + 10), QSize(200, 50));
     const QImage across = grab(edge);
     EXPECT_EQ(across.size(), px(QSize(200, 50)));
     EXPECT_TRUE(across.copy(0, 0, px(100), px(50)) == grab(QRect(edge.topLeft(), QSize(100, 50))));
@@ -534,6 +535,9 @@ TEST_F(ExportWindowTest, RenderedFallbackDrawsTheSameRectangle)
     const QImage rendered = renderWindowRect(form.get(), charts);
     ASSERT_EQ(rendered.size(), px(QSize(1023, 369)));
     EXPECT_TRUE(rendered == screen);
+    if (screenShowsTheWindow()) {
+        EXPECT_TRUE(rendered == screenOnly(charts)) << "the screen itself shows the same";
+    }
 
     // Where the window does not reach, the picture is black.
     const QRect wider = charts.adjusted(-20, 0, 0, 0);

@@ -128,8 +128,8 @@ protected:
 
     void TearDown() override
     {
-        form.reset();
         about.reset();
+        form.reset();
     }
 
     // Loads a sample through the Data command and shows the window at position.
@@ -172,11 +172,33 @@ protected:
     QSize px(QSize logical) const { return QSize(px(logical.width()), px(logical.height())); }
     QPoint px(QPoint logical) const { return QPoint(px(logical.x()), px(logical.y())); }
 
-    QRect charts12Rect() const { return charts12CaptureRect(*form->centralWidget()); }
+    QRect charts12Rect() const { return charts12CaptureRect(*form->clientArea()); }
     QRect chart3Rect() const { return chart3CaptureRect(*form->ChartSH3); }
-    static QImage grab(const QRect& rect)
+    // The rectangle as the export reads it: the screen, or the window's own rendering
+    // where the screen does not show the window.
+    QImage grab(const QRect& rect) const
+    {
+        return CaptureScreenRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1, form.get());
+    }
+    // The screen alone, whatever it gives.
+    static QImage screenOnly(const QRect& rect)
     {
         return CaptureScreenRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+    }
+    // A control as the export's own rendering draws it (a widget's grab() is black on
+    // some platforms).
+    QImage ownRendering(const QWidget* control) const
+    {
+        return renderWindowRect(form.get(), QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+    }
+    // Whether reading the screen gives what the window shows (not on Wayland, nor on an
+    // X server of a Wayland desktop).
+    bool screenShowsTheWindow() const
+    {
+        const QRect rect = charts12Rect();
+        const QImage screen = screenOnly(rect);
+        const QImage own = renderWindowRect(form.get(), rect);
+        return screen.size() == own.size() && screenReadShowsWindow(screen, own, own.rect());
     }
 
     QString path(const QString& name) const { return folder.filePath(name); }

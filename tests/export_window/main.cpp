@@ -2,9 +2,11 @@
 // chosen) there is no QApplication and every test skips itself with the reason.
 
 #include "ExportFixture.h"
+#include "TestScreens.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,9 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QApplication> app;
+    // The offscreen platform's own screen is smaller than the main window.
+    QTemporaryDir screens;
+    vizode::testsupport::useOffscreenTestScreens(screens, false, false);
     if (vizode::exporting::testing::missingDisplayReason().isEmpty()) {
         app = std::make_unique<QApplication>(argc, argv);
         QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
