@@ -6,7 +6,7 @@
 // exports, 100 analysis saves).
 
 #include "About.h"
-#include "Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "KLan.h"
 
 #include <QApplication>
@@ -47,22 +47,6 @@ Usage currentUsage()
         ++usage.openFiles;
     return usage;
 }
-
-// Answers every dialog at once: the file to open next, and fixed names to save to (the
-// same few files are replaced over and over, as in a day of work).
-class AnsweringDialogs : public dialogs::Dialogs {
-public:
-    std::optional<QString> openFile(QWidget*, const dialogs::FileDialogSettings&) override { return nextOpen; }
-    std::optional<QString> saveFile(QWidget*, const dialogs::FileDialogSettings&) override { return nextSave; }
-    std::optional<dialogs::FontChoice> chooseFont(QWidget*, const dialogs::FontChoice&) override
-    {
-        return std::nullopt;
-    }
-    bool confirmReplace(QWidget*, const QString&) override { return true; }
-
-    QString nextOpen;
-    QString nextSave;
-};
 
 void writeFile(const QString& name, const std::string& bytes)
 {
@@ -112,7 +96,7 @@ TEST(Soak, ADayOfWorkDoesNotGrowMemoryOrOpenFiles)
     writeFile(broken, "subject\r\nstem\r\nheader\r\nnot a number\r\n");
     files.push_back(broken);
 
-    AnsweringDialogs dialogs;
+    testsupport::ScriptedDialogs dialogs;
     app::TForm1 form(&dialogs);
     app::TAboutBox about;
     form.setAboutBox(&about);
@@ -132,7 +116,7 @@ TEST(Soak, ADayOfWorkDoesNotGrowMemoryOrOpenFiles)
     int refusedLoads = 0;
     for (int step = 0; step < steps; ++step) {
         const QString file = files[std::size_t(step) % files.size()];
-        dialogs.nextOpen = file;
+        dialogs.openAnswers.push_back(file);
         command(&app::TForm1::mmOpenClick);
         ++loads;
         if (file == broken) {
@@ -147,22 +131,28 @@ TEST(Soak, ADayOfWorkDoesNotGrowMemoryOrOpenFiles)
             }
             command(&app::TForm1::mmChart3Click);
             if (step % (2 * saveEvery) == 0) {
-                dialogs.nextSave = directory.filePath(QStringLiteral("chart3"));
+                dialogs.saveAnswers.push_back(directory.filePath(QStringLiteral("chart3")));
                 command(&app::TForm1::mmSaveChart3Click);
                 ++exports;
             }
             command(&app::TForm1::mmChart12Click);
             if (step % (2 * saveEvery) == saveEvery) {
-                dialogs.nextSave = directory.filePath(QStringLiteral("chart12"));
+                dialogs.saveAnswers.push_back(directory.filePath(QStringLiteral("chart12")));
                 command(&app::TForm1::btSaveClick);
                 ++exports;
             }
             if (step % saveEvery == saveEvery / 2) {
-                dialogs.nextSave = directory.filePath(QStringLiteral("analysis.rtf"));
+                dialogs.saveAnswers.push_back(directory.filePath(QStringLiteral("analysis.rtf")));
                 command(&app::TForm1::mmSaveAnalysisClick);
                 ++analysisSaves;
             }
         }
+        // Every scripted answer was taken by its command.
+        ASSERT_TRUE(dialogs.openAnswers.empty() && dialogs.saveAnswers.empty()) << "step " << step;
+        // The stand-in records every dialog shown; a day of work keeps no such list.
+        dialogs.openCalls.clear();
+        dialogs.saveCalls.clear();
+        dialogs.replaceQuestions.clear();
         QApplication::processEvents();
         if (step + 1 == settleSteps)
             settled = currentUsage();
