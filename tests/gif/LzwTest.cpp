@@ -3,6 +3,7 @@
 // code reader as decoders, and the progress protocol.
 
 #include "Lzw.h"
+#include "LzwCodePacker.h"
 
 #include "GifErrors.h"
 #include "GiflibDecode.h"
@@ -543,9 +544,20 @@ TEST(LzwCodeWidths, EndCodeIsAsWideAsTheDecoderReadsIt)
 }
 
 // ---------------------------------------------------------------------------------
+// Constants that start the packer at any code width.
+LzwCodeConstants packerConstants(int width)
+{
+    LzwCodeConstants constants;
+    constants.initialWidth = width;
+    constants.minCodeSize = width - 1;
+    constants.clearCode = 1u << (width - 1);
+    constants.endCode = constants.clearCode + 1;
+    return constants;
+}
+
 // The packer against a plain 260-byte byte-wise packer: whole sub-blocks of 255 bytes, the
 // rest in a last shorter one, no empty sub-block, exactly 2040 bits fill one block.
-TEST(LzwCodeWriter, PacksLikeAPlainBytewisePacker)
+TEST(LzwCodePacker, PacksLikeAPlainBytewisePacker)
 {
     struct Case {
         int width;
@@ -586,21 +598,21 @@ TEST(LzwCodeWriter, PacksLikeAPlainBytewisePacker)
         expected.push_back(0);
 
         MemoryStream target;
-        TLzwCodeWriter writer(c.width);
+        LzwCodePacker packer(target, packerConstants(c.width));
         for (uint32_t code : codes)
-            writer.PutCode(target, code);
-        writer.FinishCodes(target);
+            packer.PutCode(code);
+        packer.FinishCodes();
         EXPECT_EQ(target.bytes(), expected);
     }
 }
 
-TEST(LzwCodeWriter, ExactlyOneFullSubBlockLeavesNothingPending)
+TEST(LzwCodePacker, ExactlyOneFullSubBlockLeavesNothingPending)
 {
     MemoryStream target;
-    TLzwCodeWriter writer(10);
+    LzwCodePacker packer(target, packerConstants(10));
     for (int i = 0; i < 204; ++i) // 2040 bits
-        writer.PutCode(target, 0x3FF);
-    writer.FinishCodes(target);
+        packer.PutCode(0x3FF);
+    packer.FinishCodes();
     ASSERT_EQ(target.size(), 1u + 255u + 1u);
     EXPECT_EQ(target.bytes().front(), 255);
     EXPECT_EQ(target.bytes().back(), 0);
@@ -610,7 +622,7 @@ TEST(LzwCodeWriter, ExactlyOneFullSubBlockLeavesNothingPending)
 
 // A whole raster whose codes take exactly 2040 bits: one full sub-block, then only
 // the terminator. Found by searching prefixes of a random sequence.
-TEST(LzwCodeWriter, RasterOfExactly2040BitsEndsWithFullBlockAndTerminator)
+TEST(LzwCodePacker, RasterOfExactly2040BitsEndsWithFullBlockAndTerminator)
 {
     int found = 0;
     for (int bits : {1, 4, 8}) {
