@@ -80,13 +80,6 @@ bool hasPixels(const BitmapInfoHeader& header)
     return header.biWidth > 0 && header.biHeight > 0;
 }
 
-// Calls visit(pixel, row, x, count) for every run of equal pixels of each row, in
-// memory order (bottom row of the picture first), until visit returns false.
-// Neighbouring pixels mostly share their colour (a chart is long runs of one
-// colour), so runs are measured eight pixels at a time and whoever visits them does
-// its work once per run instead of once per pixel. A run is visited before any
-// pixel after it has been changed, and visitors write only at or before the run's
-// own input bytes, so the output may overwrite the input.
 // End of the run of pixel that goes on at least up to `from`, in a row of width
 // pixels. Eight pixels (24 bytes) are compared at a time with the colour repeated;
 // the first differing byte tells where the run ends.
@@ -118,6 +111,13 @@ std::size_t runEnd(const uint8_t* row, std::size_t from, std::size_t width, uint
     return end;
 }
 
+// Calls visit(pixel, row, x, count) for every run of equal pixels of each row, in
+// memory order (bottom row of the picture first), until visit returns false.
+// Neighbouring pixels mostly share their colour (a chart is long runs of one
+// colour), so runs are measured eight pixels at a time and whoever visits them does
+// its work once per run instead of once per pixel. A run is visited before any
+// pixel after it has been changed, and visitors write only at or before the run's
+// own input bytes, so the output may overwrite the input.
 template <class Visit>
 bool forEachRun(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&& visit)
 {
@@ -247,22 +247,6 @@ public:
     }
 
     int bits() const { return m_redBits + m_greenBits + m_blueBits; }
-
-    uint32_t pack(uint32_t pixel) const
-    {
-        const uint32_t red = (pixel >> 16) >> (8 - m_redBits);
-        const uint32_t green = ((pixel >> 8) & 0xFF) >> (8 - m_greenBits);
-        const uint32_t blue = (pixel & 0xFF) >> (8 - m_blueBits);
-        return (red << (m_greenBits + m_blueBits)) | (green << m_blueBits) | blue;
-    }
-    // The masked colour (blue low byte, green, red) of a packed one.
-    uint32_t unpack(uint32_t packed) const
-    {
-        const uint32_t blue = (packed & ((1u << m_blueBits) - 1)) << (8 - m_blueBits);
-        const uint32_t green = ((packed >> m_blueBits) & ((1u << m_greenBits) - 1)) << (8 - m_greenBits);
-        const uint32_t red = (packed >> (m_greenBits + m_blueBits)) << (8 - m_redBits);
-        return (blue & 0xFF) | ((green & 0xFF) << 8) | ((red & 0xFF) << 16);
-    }
 
 private:
     int m_redBits, m_greenBits, m_blueBits;
