@@ -60,6 +60,20 @@ bool numberDistinctValues(const uint8_t* rows, std::size_t width, std::size_t he
     return true;
 }
 
+// True when at least half of the pixels of an 8-bit raster repeat the pixel before
+// them in their row: the run walk then takes fewer steps than the hash walk's one per
+// pixel, whatever the values.
+bool mostlyRuns(const uint8_t* rows, std::size_t width, std::size_t height, std::size_t stride)
+{
+    std::size_t repeats = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        const uint8_t* row = rows + stride * y;
+        for (std::size_t x = 1; x < width; ++x)
+            repeats += row[x] == row[x - 1];
+    }
+    return 2 * repeats >= width * height;
+}
+
 // Unpacks one stored row of 1 or 4 bits per pixel into one byte per pixel. Bits
 // beyond the width in the last byte are never looked at.
 void unpackRow(const uint8_t* stored, int bitCount, std::size_t width, uint8_t* pixels)
@@ -115,7 +129,8 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     const bool targetWasEmpty = target.size() == 0;
 
     // Unpacked 1- and 4-bit values are their own symbols; an 8-bit raster gets the
-    // run walk only when it uses few distinct values, the hash walk otherwise.
+    // run walk with its direct table only when it uses few distinct values, else the
+    // run walk with hashed strings when it is mostly runs, else the hash walk.
     std::array<uint8_t, 256> symbols{};
     int symbolCount = 0;
     bool fewValues = true;
@@ -131,6 +146,8 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     if (fewValues) {
         const int symbolBits = symbolCount <= 1 ? 0 : std::bit_width(static_cast<unsigned>(symbolCount - 1));
         walk = makeLzwRunWalk(packer, constants, symbols, symbolBits);
+    } else if (mostlyRuns(rows, width, height, stride)) {
+        walk = makeLzwHashedRunWalk(packer, constants);
     } else {
         walk = makeLzwHashWalk(packer);
     }

@@ -4,10 +4,13 @@
 // progress; the codes it writes, and how far it has assigned, go to the code packer,
 // which alone decides code widths and when the table is full.
 //
-// Two walks give the same codes with different data structures:
-// - the run walk, for rasters of few distinct values (every 1- and 4-bit raster, and
-//   8-bit ones of at most MaxRunWalkValues values): one step per run of equal pixels;
-// - the hash walk, for 8-bit rasters of many values: one hash lookup per pixel.
+// The walks give the same codes with different data structures:
+// - the run walk, for rasters that are mostly runs of equal pixels: one step per run;
+//   its other strings are in a direct table when the raster has few distinct values
+//   (every 1- and 4-bit raster, and 8-bit ones of at most MaxRunWalkValues values),
+//   in a hash otherwise (anti-aliased charts, screenshots);
+// - the hash walk, for 8-bit rasters of short runs (photographs, noise): one hash
+//   lookup per pixel, with no branch on whether it finds the string.
 
 #include "LzwCodePacker.h"
 
@@ -34,6 +37,8 @@ constexpr int MaxRunWalkValues = 32;
 // symbols.
 std::unique_ptr<LzwDictionaryWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
                                                   const std::array<uint8_t, 256>& symbols, int symbolBits);
+// A run walk for 8-bit rasters of any values.
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants);
 
 std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer);
 

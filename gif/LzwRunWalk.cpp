@@ -1,4 +1,4 @@
-// The run walk: the dictionary walk for rasters of few distinct values.
+// The run walk: the dictionary walk for rasters that are mostly runs of equal pixels.
 
 #include "LzwDictionaryWalk.h"
 
@@ -11,8 +11,83 @@ namespace vizode::gif {
 
 namespace {
 
-// The string dictionary of one fill-and-clear cycle, for rasters of few distinct
-// values (every 1- and 4-bit raster, and charts).
+// The strings S q with q not the last pixel of S, found by (prefix code, pixel), for
+// rasters of few distinct values: a direct table with one row per code and a slot per
+// distinct value, so a lookup is a single load. A code's row is emptied when the code
+// is assigned, so a clear only has to empty the rows of the one-pixel codes.
+class DirectChildren {
+public:
+    // Rasters whose values map to at most 2^symbolBits symbols through symbols.
+    DirectChildren(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode)
+        : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode),
+          m_children(std::size_t{CodeCount} << symbolBits, 0)
+    {
+    }
+
+    uint32_t find(uint32_t prefix, uint8_t pixel) const
+    {
+        return m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
+    }
+    void add(uint32_t prefix, uint8_t pixel, uint32_t code)
+    {
+        m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
+    }
+    void assigned(uint32_t code)
+    {
+        std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
+    }
+    void clear()
+    {
+        std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
+    }
+
+private:
+    static constexpr uint32_t CodeCount = 4096;
+    std::array<uint8_t, 256> m_symbols{};
+    int m_symbolBits = 0;
+    uint32_t m_clearCode;
+    std::vector<uint16_t> m_children;
+};
+
+// The same strings for rasters of any values (anti-aliased charts and screenshots:
+// long runs, but hundreds of palette indices) in an open-addressing hash: 16384 slots
+// for at most 3837 strings, so probes stay short. A slot holds the key (prefix code,
+// pixel) over the code, and 0 when empty (no string is ever given code 0).
+class HashedChildren {
+public:
+    HashedChildren() : m_slots(SlotCount, 0) {}
+
+    uint32_t find(uint32_t prefix, uint8_t pixel) const
+    {
+        const uint32_t key = (prefix << 8) | pixel;
+        for (uint32_t slot = slotOf(key);; slot = (slot + 1) & SlotMask) {
+            const uint32_t stored = m_slots[slot];
+            if (stored == 0 || (stored >> CodeBits) == key)
+                return stored & CodeMask;
+        }
+    }
+    void add(uint32_t prefix, uint8_t pixel, uint32_t code)
+    {
+        const uint32_t key = (prefix << 8) | pixel;
+        uint32_t slot = slotOf(key);
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & SlotMask;
+        m_slots[slot] = (key << CodeBits) | code;
+    }
+    void assigned(uint32_t) {}
+    void clear() { std::fill(m_slots.begin(), m_slots.end(), 0); }
+
+private:
+    static constexpr uint32_t SlotCount = 16384;
+    static constexpr uint32_t SlotMask = SlotCount - 1;
+    static constexpr int CodeBits = 12;
+    static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
+    static uint32_t slotOf(uint32_t key) { return (key * 0x9E3779B1u) >> 18; }
+
+    std::vector<uint32_t> m_slots;
+};
+
+// The string dictionary of one fill-and-clear cycle.
 //
 // The encoder reads the raster as runs of equal pixels, and the dictionary is laid
 // out for that. A string extended by the pixel it already ends with (S p -> S p p)
@@ -22,29 +97,22 @@ namespace {
 // grows at its end, and crossing k more pixels of the run is one index step: the
 // string in progress at position i becomes the member at position i + k, or the
 // chain's last member is written when the run is longer. The other strings (S q
-// with q not the last pixel of S) are found by (prefix code, pixel) in a direct
-// child table: one row per code with a slot per distinct value, so a lookup is a
-// single load; a code's row is emptied when the code is assigned, so a clear only
-// has to empty the rows of the one-pixel codes.
+// with q not the last pixel of S) are kept by Children (DirectChildren or
+// HashedChildren).
 //
 // Where a string is kept never changes what is found: the output depends only on
 // the dictionary's contents.
+template <class Children>
 class LzwStringTable {
 public:
-    // Rasters whose values map to at most 2^symbolBits symbols through symbols.
-    LzwStringTable(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode)
-        : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode)
+    LzwStringTable(Children children, uint32_t clearCode) : m_children(std::move(children)), m_clearCode(clearCode)
     {
-        m_children.assign(std::size_t{CodeCount} << symbolBits, 0);
         clearChains();
     }
 
     // The code of prefix followed by pixel, where pixel is not the last pixel of
     // prefix's string, or 0 when the table lacks it (no string is ever given code 0).
-    uint32_t find(uint32_t prefix, uint8_t pixel) const
-    {
-        return m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
-    }
+    uint32_t find(uint32_t prefix, uint8_t pixel) const { return m_children.find(prefix, pixel); }
 
     // Assigns code to prefix followed by pixel. extendsRun: pixel is the last pixel of
     // prefix's string, and prefix is then the last member of its chain.
@@ -55,10 +123,10 @@ public:
                 startChain(prefix);
             appendToChain(m_chainOf[prefix], code);
         } else {
-            m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
+            m_children.add(prefix, pixel, code);
             m_chainOf[code] = NoChain;
         }
-        std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
+        m_children.assigned(code);
     }
 
     // Position (1 = first) of code in its chain, the chain's length, and the member
@@ -80,7 +148,7 @@ public:
 
     void clear()
     {
-        std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
+        m_children.clear();
         clearChains();
     }
 
@@ -139,10 +207,8 @@ private:
         m_positionOf[code] = static_cast<uint16_t>(length + 1);
     }
 
-    std::array<uint8_t, 256> m_symbols{};
-    int m_symbolBits = 0;
+    Children m_children;
     uint32_t m_clearCode;
-    std::vector<uint16_t> m_children;
 
     std::vector<uint16_t> m_pool;
     uint32_t m_poolUsed = 0;
@@ -176,9 +242,10 @@ std::size_t runLength(const uint8_t* row, std::size_t from, std::size_t width, u
 
 // Greedy longest match over the pixel sequence, taken one run of equal pixels at a
 // step.
+template <class Children>
 class LzwRunWalk final : public LzwDictionaryWalk {
 public:
-    LzwRunWalk(LzwCodePacker& packer, LzwStringTable table) : m_packer(packer), m_table(std::move(table)) {}
+    LzwRunWalk(LzwCodePacker& packer, LzwStringTable<Children> table) : m_packer(packer), m_table(std::move(table)) {}
 
     void encodeRow(const uint8_t* row, std::size_t width) override
     {
@@ -268,7 +335,7 @@ private:
     }
 
     LzwCodePacker& m_packer;
-    LzwStringTable m_table;
+    LzwStringTable<Children> m_table;
 
     bool m_hasPending = false;
     uint32_t m_pendingCode = 0;
@@ -280,7 +347,15 @@ private:
 std::unique_ptr<LzwDictionaryWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
                                                   const std::array<uint8_t, 256>& symbols, int symbolBits)
 {
-    return std::make_unique<LzwRunWalk>(packer, LzwStringTable(symbols, symbolBits, constants.clearCode));
+    return std::make_unique<LzwRunWalk<DirectChildren>>(
+        packer, LzwStringTable<DirectChildren>(DirectChildren(symbols, symbolBits, constants.clearCode),
+                                               constants.clearCode));
+}
+
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants)
+{
+    return std::make_unique<LzwRunWalk<HashedChildren>>(
+        packer, LzwStringTable<HashedChildren>(HashedChildren(), constants.clearCode));
 }
 
 } // namespace vizode::gif
