@@ -325,44 +325,43 @@ std::unique_ptr<MemoryStream> ConvertToIndexedDib(const TBitmap& bitmap, int tar
     const std::size_t rows24Size = RowStride(width, 24) * std::size_t(height);
     const std::size_t rows8Size = RowStride(width, 8) * std::size_t(height);
 
-    // 2. The 24-bit work image, laid out as a BMP file. The read fills every pixel
-    //    byte of every row, so only the headers and the fill bytes at the row ends
-    //    are cleared instead of the whole block (the fill bytes may end up in the
-    //    result's row padding, which is then always 0 rather than whatever the
-    //    memory held).
-    const std::size_t workSize = BmpHeadersSize + rows24Size;
-    std::unique_ptr<uint8_t[]> work(new uint8_t[workSize]);
-    std::memset(work.get(), 0, BmpHeadersSize);
-    const BitmapInfoHeader workHeader = bmpInfoHeader(width, height, 24);
-    putBmpFileHeader(work.get(), workSize, BmpHeadersSize);
-    putInfoHeader(work.get() + BmpFileHeaderSize, workHeader);
-    uint8_t* rows = work.get() + BmpHeadersSize;
-    const std::size_t stride24 = RowStride(width, 24);
-    const std::size_t pixelBytes = 3 * std::size_t(width);
-    for (int y = 0; y < height; ++y)
-        std::memset(rows + std::size_t(y) * stride24 + pixelBytes, 0, stride24 - pixelBytes);
-    bitmap.readRows24(rows);
-
-    // 3. Headers and colour table of the result.
-    std::vector<uint8_t> result(Indexed8HeaderSize, 0);
-    putInfoHeader(result.data() + BmpFileHeaderSize, bmpInfoHeader(width, height, 8));
-    uint8_t* palette = result.data() + BmpHeadersSize;
-
-    // 4. The indices are written over the 24-bit rows, so the picture is never held
-    //    twice at full depth.
-    if (method == ColourMappingMethod::GreyRamp)
-        reduceToGreyRamp(workHeader, palette, rows);
-    else
-        ReduceByFrequency(workHeader, palette, rows, rows, 256, 0xFF, 0xFF, 0xFF);
-
-    // 5. File header of the result.
-    putBmpFileHeader(result.data(), Indexed8HeaderSize + rows8Size, Indexed8HeaderSize);
-
-    // 6. Headers, then the index rows from the start of the work rows.
+    // 2. The result's headers; its colour table and index rows are filled in place.
+    const std::size_t resultSize = Indexed8HeaderSize + rows8Size;
     auto stream = std::make_unique<MemoryStream>();
-    stream->reserve(Indexed8HeaderSize + rows8Size);
-    stream->write(result.data(), result.size());
-    stream->write(rows, rows8Size);
+    uint8_t* result = stream->extend(resultSize);
+    putInfoHeader(result + BmpFileHeaderSize, bmpInfoHeader(width, height, 8));
+    uint8_t* palette = result + BmpHeadersSize;
+    uint8_t* rows8 = result + Indexed8HeaderSize;
+
+    // 3. A 24-bit bitmap is reduced straight from its own rows (top row first, so
+    //    walked from the last one up). Every other layout is first read into a 24-bit
+    //    work image, and its indices are written over the work rows, so the picture is
+    //    never held twice at full depth. The read fills every pixel byte of every row,
+    //    so only the fill bytes at the row ends are cleared instead of the whole block.
+    if (bitmap.pixelFormat() == PixelFormat::Rgb24 && method == ColourMappingMethod::ByFrequency) {
+        PixelRows24 rows;
+        rows.first = bitmap.scanLine(height - 1);
+        rows.step = -static_cast<std::ptrdiff_t>(bitmap.bytesPerLine());
+        rows.width = width;
+        rows.height = height;
+        ReduceRowsByFrequency(rows, palette, rows8, 256, 0xFF, 0xFF, 0xFF);
+    } else {
+        const BitmapInfoHeader workHeader = bmpInfoHeader(width, height, 24);
+        std::unique_ptr<uint8_t[]> work(new uint8_t[rows24Size]);
+        const std::size_t stride24 = RowStride(width, 24);
+        const std::size_t pixelBytes = 3 * std::size_t(width);
+        for (int y = 0; y < height; ++y)
+            std::memset(work.get() + std::size_t(y) * stride24 + pixelBytes, 0, stride24 - pixelBytes);
+        bitmap.readRows24(work.get());
+        if (method == ColourMappingMethod::GreyRamp)
+            reduceToGreyRamp(workHeader, palette, work.get());
+        else
+            ReduceByFrequency(workHeader, palette, work.get(), work.get(), 256, 0xFF, 0xFF, 0xFF);
+        std::memcpy(rows8, work.get(), rows8Size);
+    }
+
+    // 4. File header of the result.
+    putBmpFileHeader(result, resultSize, Indexed8HeaderSize);
     stream->setPosition(0);
     return stream;
 }

@@ -368,7 +368,10 @@ void TGIFImage::WriteGifStream(MemoryStream& target, bool WithSizePrefix)
     out.writeByte(Trailer);
     if (WithSizePrefix)
         writeLe32(target, uint32_t(out.size()));
-    target.write(out.data(), out.size());
+    if (target.size() == 0 && target.position() == 0)
+        target = std::move(out); // the same bytes, without holding them twice
+    else
+        target.write(out.data(), out.size());
 }
 
 void TGIFImage::SaveToStream(MemoryStream& stream)

@@ -62,16 +62,20 @@ bool numberDistinctValues(const uint8_t* rows, std::size_t width, std::size_t he
 
 // True when at least half of the pixels of an 8-bit raster repeat the pixel before
 // them in their row: the run walk then takes fewer steps than the hash walk's one per
-// pixel, whatever the values.
+// pixel, whatever the values. Every fourth row is enough to tell.
 bool mostlyRuns(const uint8_t* rows, std::size_t width, std::size_t height, std::size_t stride)
 {
     std::size_t repeats = 0;
-    for (std::size_t y = 0; y < height; ++y) {
+    std::size_t looked = 0;
+    for (std::size_t y = 0; y < height; y += 4) {
         const uint8_t* row = rows + stride * y;
+        uint32_t rowRepeats = 0;
         for (std::size_t x = 1; x < width; ++x)
-            repeats += row[x] == row[x - 1];
+            rowRepeats += row[x] == row[x - 1];
+        repeats += rowRepeats;
+        looked += width;
     }
-    return 2 * repeats >= width * height;
+    return 2 * repeats >= looked;
 }
 
 // Unpacks one stored row of 1 or 4 bits per pixel into one byte per pixel. Bits

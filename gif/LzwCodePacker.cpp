@@ -27,7 +27,7 @@ void LzwCodePacker::startCycle()
     m_growthThreshold = 1u << m_constants.initialWidth;
 }
 
-bool LzwCodePacker::assignedUpTo(uint32_t lastCode, uint32_t startPixel)
+bool LzwCodePacker::reachedLimit(uint32_t lastCode, uint32_t startPixel)
 {
     m_lastCode = lastCode;
     if (m_lastCode >= m_growthThreshold) {

@@ -73,7 +73,14 @@ public:
     // string) is written as its own code, then the clear code, both still 12 bits
     // wide, and a new cycle begins at the initial width. Returns true in that case:
     // the walk must then empty its dictionary and have no string in progress.
-    bool assignedUpTo(uint32_t lastCode, uint32_t startPixel);
+    bool assignedUpTo(uint32_t lastCode, uint32_t startPixel)
+    {
+        if (lastCode < assignLimit()) {
+            m_lastCode = lastCode;
+            return false;
+        }
+        return reachedLimit(lastCode, startPixel);
+    }
     bool assignOne(uint32_t startPixel) { return assignedUpTo(m_lastCode + 1, startPixel); }
 
     // Ends the data: the code of the string in progress (if any), the end code, and
@@ -98,6 +105,7 @@ private:
     }
 
     void startCycle();
+    bool reachedLimit(uint32_t lastCode, uint32_t startPixel);
 
     const LzwCodeConstants m_constants;
     int m_codeWidth = 0;
