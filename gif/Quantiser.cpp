@@ -252,8 +252,9 @@ private:
     uint32_t m_redPart[256], m_greenPart[256], m_bluePart[256];
 };
 
-// Packed tables are used from this many kept bits down (a bit set of 32 KiB).
-constexpr int MaxPackedBits = 18;
+// Packed tables are used from this many kept bits down (a bit set of 8 KiB; the
+// tables of one entry per packed colour stay small beside a picture).
+constexpr int MaxPackedBits = 16;
 
 std::size_t countOf(const std::vector<uint64_t>& set)
 {

@@ -35,6 +35,7 @@
 #include <gif_lib.h>
 
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -408,6 +409,9 @@ double ratio(double theirs, double ours) { return ours > 0 ? theirs / ours : 0; 
 int main(int argc, char** argv)
 {
     using namespace vizode::gif::bench;
+    // No transparent huge pages: a forked child's first write to the heap would copy a
+    // whole 2 MiB page, which no fresh process pays.
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
