@@ -338,8 +338,14 @@ void TGIFImage::WriteGifStream(MemoryStream& target, bool WithSizePrefix)
         SyncControlExtension(*frame);
     checkFitsGifFields(*this);
 
-    // The whole GIF is built in memory first, in stream order.
+    // The whole GIF is built in memory first, in stream order; the coded data is most of
+    // it, so room for all of it is taken at once rather than grown into.
     MemoryStream out;
+    std::size_t codedBytes = 0;
+    for (const auto& frame : FrameList)
+        if (frame->EncodedItem->CodedStream)
+            codedBytes += frame->EncodedItem->CodedStream->size();
+    out.reserve(codedBytes + 4096);
     const TGIFData& data = *SharedData;
 
     // A comment needs the newer format.

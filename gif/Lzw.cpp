@@ -131,6 +131,10 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     const std::size_t stride = RowStride(header.biWidth, bitCount);
     const LzwCodeConstants constants = LzwCodeConstants::forBitCount(bitCount);
     const bool targetWasEmpty = target.size() == 0;
+    // Room for half the raster's bytes at once, which charts and most photos stay under,
+    // so the coded data rarely grows (and is rarely held twice while it does).
+    if (targetWasEmpty)
+        target.reserve(stride * height / 2 + 1024);
 
     // Unpacked 1- and 4-bit values are their own symbols; an 8-bit raster gets the
     // run walk with its direct table only when it uses few distinct values, else the
