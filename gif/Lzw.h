@@ -9,9 +9,10 @@
 //
 // The encoder is built in four layers, one job each:
 //   set-up             Lzw.cpp: checks the raster, picks a walk, feeds it the rows;
-//   dictionary walks   LzwRunWalk.cpp (few distinct values, a step per run of equal
-//                      pixels) and LzwHashWalk.cpp (many values, a lookup per pixel),
-//                      behind LzwDictionaryWalk.h;
+//   dictionary walks   LzwRunWalk.cpp (rasters of long runs: a step per run of equal
+//                      pixels, other strings in a direct table or a hash) and
+//                      LzwHashWalk.cpp (short runs: a lookup per pixel), behind
+//                      LzwDictionaryWalk.h;
 //   code packer        LzwCodePacker.h/.cpp: the only owner of the code counter and
 //                      the code width (growth, table full, the end code's width);
 //   sub-block buffer   LzwSubBlocks.h/.cpp: 255-byte data sub-blocks and the terminator.
