@@ -131,10 +131,6 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     const std::size_t stride = RowStride(header.biWidth, bitCount);
     const LzwCodeConstants constants = LzwCodeConstants::forBitCount(bitCount);
     const bool targetWasEmpty = target.size() == 0;
-    // Room for half the raster's bytes at once, which charts and most photos stay under,
-    // so the coded data rarely grows (and is rarely held twice while it does).
-    if (targetWasEmpty)
-        target.reserve(stride * height / 2 + 1024);
 
     // Unpacked 1- and 4-bit values are their own symbols; an 8-bit raster gets the
     // run walk with its direct table only when it uses few distinct values, else the
@@ -150,15 +146,23 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
             symbols[static_cast<std::size_t>(value)] = static_cast<uint8_t>(value);
     }
     LzwCodePacker packer(target, constants);
+    bool manyValues = false;
     std::unique_ptr<LzwDictionaryWalk> walk;
     if (fewValues) {
         const int symbolBits = symbolCount <= 1 ? 0 : std::bit_width(static_cast<unsigned>(symbolCount - 1));
         walk = makeLzwRunWalk(packer, constants, symbols, symbolBits);
-    } else if (mostlyRuns(rows, width, height, stride)) {
-        walk = makeLzwHashedRunWalk(packer, constants);
     } else {
-        walk = makeLzwHashWalk(packer);
+        manyValues = true;
+        if (mostlyRuns(rows, width, height, stride))
+            walk = makeLzwHashedRunWalk(packer, constants);
+        else
+            walk = makeLzwHashWalk(packer);
     }
+    // Room for the coded data at once, so that it rarely grows (and is rarely held twice
+    // while it does): rasters of few values code to well under an eighth of their bytes,
+    // those of many values (anti-aliased charts, photographs) mostly to under half.
+    if (targetWasEmpty)
+        target.reserve(stride * height / (manyValues ? 2 : 8) + 1024);
     std::vector<uint8_t> unpacked(bitCount == 8 ? 0 : width);
 
     target.writeByte(static_cast<uint8_t>(constants.minCodeSize));
