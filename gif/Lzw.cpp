@@ -146,13 +146,11 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
             symbols[static_cast<std::size_t>(value)] = static_cast<uint8_t>(value);
     }
     LzwCodePacker packer(target, constants);
-    bool manyValues = false;
     std::unique_ptr<LzwDictionaryWalk> walk;
     if (fewValues) {
         const int symbolBits = symbolCount <= 1 ? 0 : std::bit_width(static_cast<unsigned>(symbolCount - 1));
         walk = makeLzwRunWalk(packer, constants, symbols, symbolBits);
     } else {
-        manyValues = true;
         if (mostlyRuns(rows, width, height, stride))
             walk = makeLzwHashedRunWalk(packer, constants);
         else
@@ -162,7 +160,7 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     // while it does): rasters of few values code to well under an eighth of their bytes,
     // those of many values (anti-aliased charts, photographs) mostly to under half.
     if (targetWasEmpty)
-        target.reserve(stride * height / (manyValues ? 2 : 8) + 1024);
+        target.reserve(stride * height / (fewValues ? 8 : 2) + 1024);
     std::vector<uint8_t> unpacked(bitCount == 8 ? 0 : width);
 
     target.writeByte(static_cast<uint8_t>(constants.minCodeSize));
