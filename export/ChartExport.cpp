@@ -47,11 +47,16 @@ QRect chart3CaptureRect(const QWidget& chart)
 
 void writeGifFile(const QImage& picture, const QString& fileName)
 {
+    writeGifFile(picture, QFile::encodeName(fileName).toStdString());
+}
+
+void writeGifFile(const QImage& picture, const std::string& nativeFileName)
+{
     // Both objects belong to this call and go on every way out of it.
     const gif::TBitmap bitmap = bitmapFromImage(picture);
     gif::TGIFImage image;
     image.Assign(&bitmap);
-    image.SaveToFile(QFile::encodeName(fileName).toStdString());
+    image.SaveToFile(nativeFileName);
 }
 
 void runChartExport(ChartPicture picture, const ChartExportContext& context,

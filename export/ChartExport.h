@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -47,6 +48,8 @@ QRect chart3CaptureRect(const QWidget& chart);
 // Writes a picture as a single-image GIF under fileName (exactly that name). The file is
 // written through a temporary file, so a failed write leaves whatever was there before.
 void writeGifFile(const QImage& picture, const QString& fileName);
+// The same with the file name as the system's bytes, taken exactly as given.
+void writeGifFile(const QImage& picture, const std::string& nativeFileName);
 
 // What a command takes from the window.
 struct ChartExportContext {

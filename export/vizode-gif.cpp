@@ -5,8 +5,8 @@
 // a new GIF image and the image is saved. On failure it prints one line on stderr,
 // exits with a non-zero status and leaves OUTPUT as it was.
 
-#include "GifImage.h"
-#include "ImageToBitmap.h"
+#include "ChartExport.h"
+#include "Dib.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -178,10 +178,7 @@ int main(int argc, char* argv[])
     }
 
     try {
-        const vizode::gif::TBitmap bitmap = vizode::exporting::bitmapFromImage(picture);
-        vizode::gif::TGIFImage image;
-        image.Assign(&bitmap);
-        image.SaveToFile(argv[2]);
+        vizode::exporting::writeGifFile(picture, std::string(argv[2]));
     } catch (const std::bad_alloc&) {
         fail("out of memory");
         return ExitFailure;

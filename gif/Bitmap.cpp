@@ -12,9 +12,6 @@ namespace vizode::gif {
 
 namespace {
 
-constexpr std::size_t FileHeaderSize = 14;
-constexpr std::size_t InfoHeaderSize = 40;
-
 uint8_t readPacked(const uint8_t* row, int x, int bits)
 {
     switch (bits) {
@@ -291,20 +288,12 @@ void TBitmap::SaveToStream(MemoryStream& stream) const
 {
     const std::vector<TColor> colours = fullPalette();
     const std::size_t stride = bytesPerLine();
-    const std::size_t pixelOffset = FileHeaderSize + InfoHeaderSize + 4 * colours.size();
+    const std::size_t pixelOffset = BmpHeadersSize + 4 * colours.size();
     const std::size_t fileSize = pixelOffset + stride * std::size_t(Height());
 
-    uint8_t headers[FileHeaderSize + InfoHeaderSize] = {};
-    headers[0] = 'B';
-    headers[1] = 'M';
-    putLe32(headers + 2, uint32_t(fileSize));
-    putLe32(headers + 10, uint32_t(pixelOffset));
-    BitmapInfoHeader info;
-    info.biWidth = Width();
-    info.biHeight = Height();
-    info.biBitCount = uint16_t(bitsPerPixel());
-    info.biSizeImage = uint32_t(stride * std::size_t(Height()));
-    putInfoHeader(headers + FileHeaderSize, info);
+    uint8_t headers[BmpHeadersSize] = {};
+    putBmpFileHeader(headers, fileSize, pixelOffset);
+    putInfoHeader(headers + BmpFileHeaderSize, bmpInfoHeader(Width(), Height(), bitsPerPixel()));
 
     stream.reserve(stream.position() + fileSize);
     stream.write(headers, sizeof headers);

@@ -3,6 +3,7 @@
 // stride rule and the memory stream that carries BMP images and coded GIF data.
 // Standard library only.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,18 @@ public:
         m_position += count;
     }
     void writeByte(uint8_t value) { write(&value, 1); }
+    // Makes room for count bytes at the position, zeroed, moves the position past them
+    // and returns where they start, for whoever fills them in place.
+    uint8_t* extend(std::size_t count)
+    {
+        const std::size_t kept = m_bytes.size() > m_position ? std::min(count, m_bytes.size() - m_position) : 0;
+        if (m_position + count > m_bytes.size())
+            m_bytes.resize(m_position + count); // new bytes come zeroed
+        uint8_t* start = m_bytes.data() + m_position;
+        std::memset(start, 0, kept);
+        m_position += count;
+        return start;
+    }
 
     void truncate() { m_bytes.clear(); m_position = 0; }
     void setPosition(std::size_t position) { m_position = position; }

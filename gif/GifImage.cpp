@@ -15,28 +15,7 @@ namespace vizode::gif {
 
 namespace {
 
-constexpr std::size_t FileHeaderSize = 14;
-constexpr std::size_t InfoHeaderSize = 40;
-constexpr std::size_t Indexed8HeaderSize = FileHeaderSize + InfoHeaderSize + 4 * 256; // 1078
-
-// A BMP file header: "BM", the file size, two reserved words, the offset of the rows.
-void putFileHeader(uint8_t* target, std::size_t fileSize, std::size_t pixelOffset)
-{
-    target[0] = 'B';
-    target[1] = 'M';
-    putLe32(target + 2, uint32_t(fileSize));
-    putLe32(target + 10, uint32_t(pixelOffset));
-}
-
-BitmapInfoHeader infoHeaderFor(int width, int height, int bits)
-{
-    BitmapInfoHeader header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biBitCount = uint16_t(bits);
-    header.biSizeImage = uint32_t(RowStride(width, bits) * std::size_t(height));
-    return header;
-}
+constexpr std::size_t Indexed8HeaderSize = BmpHeadersSize + 4 * 256; // 1078
 
 // 256 grey levels: entry i is (i, i, i) and every pixel takes the entry of its
 // luminance (ITU-R BT.601 weights in 8-bit fixed point).
@@ -153,16 +132,16 @@ void TGIFFrame::EncodeFrameFromBitmap()
 
 void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
 {
-    // 1. Headers straight from the stream's memory. A stream too short for what its
-    //    headers promise is refused rather than read past its end.
+    // Headers straight from the stream's memory. A stream too short for what its
+    // headers promise is refused rather than read past its end.
     stream.setPosition(0);
-    if (stream.size() < FileHeaderSize + InfoHeaderSize)
+    if (stream.size() < BmpHeadersSize)
         throw EInvalidGraphicOperation(messages::EncodeError);
     const uint8_t* bytes = stream.data();
-    const BitmapInfoHeader header = readInfoHeader(bytes + FileHeaderSize);
+    const BitmapInfoHeader header = readInfoHeader(bytes + BmpFileHeaderSize);
     const std::size_t pixelOffset = readLe32(bytes + 10);
 
-    // 2. Only palette images of 1, 4 or 8 bits can be coded.
+    // Only palette images of 1, 4 or 8 bits can be coded.
     int32_t colourCount = 0;
     switch (header.biBitCount) {
     case 1:
@@ -177,28 +156,28 @@ void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
     default:
         throw EInvalidGraphicOperation(messages::EncodeError);
     }
-    const std::size_t tableOffset = FileHeaderSize + InfoHeaderSize;
+    const std::size_t tableOffset = BmpHeadersSize;
     if (header.biWidth <= 0 || header.biHeight <= 0 ||
         tableOffset + 4 * std::size_t(colourCount) > stream.size() || pixelOffset > stream.size() ||
         RowStride(header.biWidth, header.biBitCount) * std::size_t(header.biHeight) >
             stream.size() - pixelOffset)
         throw EInvalidGraphicOperation(messages::EncodeError);
 
-    // 3. Frames are always coded in plain row order.
+    // Frames are always coded in plain row order.
     IsInterlaced = false;
 
-    // 4. Every entry of the stream's table is taken, grey fillers included.
+    // Every entry of the stream's table is taken, grey fillers included.
     TGIFItem& item = *EncodedItem;
     FillColourTableFromQuads(item.FrameColourTable, bytes + tableOffset, colourCount);
 
-    // 5. A fresh or emptied target for the coded data.
+    // A fresh or emptied target for the coded data.
     if (item.CodedStream)
         item.CodedStream->truncate();
     else
         item.CodedStream = std::make_unique<MemoryStream>();
 
-    // 6. A cancel from the progress receiver leaves the frame as if never coded, so a
-    //    later save codes it afresh.
+    // A cancel from the progress receiver leaves the frame as if never coded, so a
+    // later save codes it afresh.
     const ProgressCallback progress = [owner = OwnerImage](ProgressStage stage, int percent,
                                                            const std::string& message) {
         if (owner != nullptr && owner->OnProgress)
@@ -211,12 +190,9 @@ void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
         throw;
     }
 
-    // 7. Bits per pixel of the frame's table: 256 entries give 8, 16 give 4, 2 give 1.
-    item.ColourBits = 1;
-    while ((1 << item.ColourBits) < item.FrameColourTable.Used)
-        ++item.ColourBits;
+    item.ColourBits = uint8_t(ColourBitsFor(item.FrameColourTable.Used));
 
-    // 8. The first frame coded supplies the global table; later frames keep their own.
+    // The first frame coded supplies the global table; later frames keep their own.
     if (OwnerImage != nullptr) {
         TGIFData& data = *OwnerImage->SharedData;
         if (data.GlobalColourTable.Used == 0) {
@@ -230,7 +206,7 @@ void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
         UsesLocalTable = true;
     }
 
-    // 9. and 10. The frame's size, and a logical screen that holds it.
+    // The frame's size, and a logical screen that holds it.
     item.FrameWidth = header.biWidth;
     item.FrameHeight = header.biHeight;
     if (OwnerImage != nullptr) {
@@ -349,46 +325,53 @@ std::unique_ptr<MemoryStream> ConvertToIndexedDib(const TBitmap& bitmap, int tar
     const std::size_t rows24Size = RowStride(width, 24) * std::size_t(height);
     const std::size_t rows8Size = RowStride(width, 8) * std::size_t(height);
 
-    // 2. The 24-bit work image, laid out as a BMP file. The read fills every pixel
-    //    byte of every row, so only the headers and the fill bytes at the row ends
-    //    are cleared instead of the whole block (the fill bytes may end up in the
-    //    result's row padding, which is then always 0 rather than whatever the
-    //    memory held).
-    const std::size_t workSize = FileHeaderSize + InfoHeaderSize + rows24Size;
-    std::unique_ptr<uint8_t[]> work(new uint8_t[workSize]);
-    std::memset(work.get(), 0, FileHeaderSize + InfoHeaderSize);
-    const BitmapInfoHeader workHeader = infoHeaderFor(width, height, 24);
-    putFileHeader(work.get(), workSize, FileHeaderSize + InfoHeaderSize);
-    putInfoHeader(work.get() + FileHeaderSize, workHeader);
-    uint8_t* rows = work.get() + FileHeaderSize + InfoHeaderSize;
-    const std::size_t stride24 = RowStride(width, 24);
-    const std::size_t pixelBytes = 3 * std::size_t(width);
-    for (int y = 0; y < height; ++y)
-        std::memset(rows + std::size_t(y) * stride24 + pixelBytes, 0, stride24 - pixelBytes);
-    bitmap.readRows24(rows);
-
-    // 3. Headers and colour table of the result.
-    std::vector<uint8_t> result(Indexed8HeaderSize, 0);
-    putInfoHeader(result.data() + FileHeaderSize, infoHeaderFor(width, height, 8));
-    uint8_t* palette = result.data() + FileHeaderSize + InfoHeaderSize;
-
-    // 4. The indices are written over the 24-bit rows, so the picture is never held
-    //    twice at full depth.
-    if (method == ColourMappingMethod::GreyRamp)
-        reduceToGreyRamp(workHeader, palette, rows);
-    else
-        ReduceByFrequency(workHeader, palette, rows, rows, 256, 0xFF, 0xFF, 0xFF);
-
-    // 5. File header of the result.
-    putFileHeader(result.data(), Indexed8HeaderSize + rows8Size, Indexed8HeaderSize);
-
-    // 6. Headers, then the index rows from the start of the work rows.
+    // 2. The result's headers; its colour table and index rows are filled in place.
+    const std::size_t resultSize = Indexed8HeaderSize + rows8Size;
     auto stream = std::make_unique<MemoryStream>();
-    stream->reserve(Indexed8HeaderSize + rows8Size);
-    stream->write(result.data(), result.size());
-    stream->write(rows, rows8Size);
+    uint8_t* result = stream->extend(resultSize);
+    putInfoHeader(result + BmpFileHeaderSize, bmpInfoHeader(width, height, 8));
+    uint8_t* palette = result + BmpHeadersSize;
+    uint8_t* rows8 = result + Indexed8HeaderSize;
+
+    // 3. A 24-bit bitmap is reduced straight from its own rows (top row first, so
+    //    walked from the last one up). Every other layout is first read into a 24-bit
+    //    work image, and its indices are written over the work rows, so the picture is
+    //    never held twice at full depth. The read fills every pixel byte of every row,
+    //    so only the fill bytes at the row ends are cleared instead of the whole block.
+    if (bitmap.pixelFormat() == PixelFormat::Rgb24 && method == ColourMappingMethod::ByFrequency) {
+        PixelRows24 rows;
+        rows.first = bitmap.scanLine(height - 1);
+        rows.step = -static_cast<std::ptrdiff_t>(bitmap.bytesPerLine());
+        rows.width = width;
+        rows.height = height;
+        ReduceRowsByFrequency(rows, palette, rows8, 256, 0xFF, 0xFF, 0xFF);
+    } else {
+        const BitmapInfoHeader workHeader = bmpInfoHeader(width, height, 24);
+        std::unique_ptr<uint8_t[]> work(new uint8_t[rows24Size]);
+        const std::size_t stride24 = RowStride(width, 24);
+        const std::size_t pixelBytes = 3 * std::size_t(width);
+        for (int y = 0; y < height; ++y)
+            std::memset(work.get() + std::size_t(y) * stride24 + pixelBytes, 0, stride24 - pixelBytes);
+        bitmap.readRows24(work.get());
+        if (method == ColourMappingMethod::GreyRamp)
+            reduceToGreyRamp(workHeader, palette, work.get());
+        else
+            ReduceByFrequency(workHeader, palette, work.get(), work.get(), 256, 0xFF, 0xFF, 0xFF);
+        std::memcpy(rows8, work.get(), rows8Size);
+    }
+
+    // 4. File header of the result.
+    putBmpFileHeader(result, resultSize, Indexed8HeaderSize);
     stream->setPosition(0);
     return stream;
+}
+
+int ColourBitsFor(int32_t used)
+{
+    int bits = 1;
+    while ((1 << bits) < used)
+        ++bits;
+    return bits;
 }
 
 void FillColourTableFromQuads(GifColourTable& table, const uint8_t* quads, int32_t count)

@@ -170,6 +170,9 @@ void FillColourTableFromQuads(GifColourTable& table, const uint8_t* quads, int32
 void SyncControlExtension(TGIFFrame& frame);
 void WriteSubBlockLines(MemoryStream& stream, const std::vector<std::string>& lines);
 int ColourBitsOf(int32_t count);
+// Bits per pixel of a colour table of used entries: the fewest (at least 1) whose
+// 2^bits entries hold them all; 256 entries give 8, 16 give 4, 2 give 1.
+int ColourBitsFor(int32_t used);
 int FindColourIndex(const GifColourTable& table, TColor colour);
 
 // The messages the GIF path shows.

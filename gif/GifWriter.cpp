@@ -145,9 +145,7 @@ void writeImageDescriptor(MemoryStream& out, TGIFFrame& frame)
     writeLe16(out, uint16_t(item.FrameHeight));
     uint8_t flags = 0;
     if (frame.UsesLocalTable) {
-        item.ColourBits = 1;
-        while ((1 << item.ColourBits) < item.FrameColourTable.Used)
-            ++item.ColourBits;
+        item.ColourBits = uint8_t(ColourBitsFor(item.FrameColourTable.Used));
         flags = uint8_t(0x80 + item.ColourBits - 1);
     }
     if (frame.IsInterlaced)
@@ -329,51 +327,57 @@ void SyncControlExtension(TGIFFrame& frame)
 
 void TGIFImage::WriteGifStream(MemoryStream& target, bool WithSizePrefix)
 {
-    // 1. A frameless image has nothing to write.
+    // A frameless image has nothing to write.
     if (FrameList.empty())
         throw EInvalidGraphicOperation(messages::NoData);
     checkFitsGifFields(*this);
 
-    // 2. Code what is not coded yet; bring every frame's extensions up to date.
+    // Code what is not coded yet; bring every frame's extensions up to date.
     EncodePendingFrames();
     for (const auto& frame : FrameList)
         SyncControlExtension(*frame);
     checkFitsGifFields(*this);
 
-    // 3. The whole GIF is built in memory first.
+    // The whole GIF is built in memory first, in stream order; the coded data is most of
+    // it, so room for all of it is taken at once rather than grown into.
     MemoryStream out;
+    std::size_t codedBytes = 0;
+    for (const auto& frame : FrameList)
+        if (frame->EncodedItem->CodedStream)
+            codedBytes += frame->EncodedItem->CodedStream->size();
+    out.reserve(codedBytes + 4096);
     const TGIFData& data = *SharedData;
 
-    // 4. and 5. A comment needs the newer format.
+    // A comment needs the newer format.
     if (!data.CommentLines.empty())
         FormatVersion = 2;
     writeHeader(out, FormatVersion);
 
-    // 6. and 7.
     writeLogicalScreenDescriptor(out, *this);
     if (data.GlobalColourTable.Used > 0)
         writeColourTable(out, data.GlobalColourTable, data.GlobalColourTable.Used);
 
-    // 8. Looping only means something for an animation.
+    // Looping only means something for an animation.
     if (LoopEnabled && FrameList.size() > 1)
         writeLoopingExtension(out, LoopCount);
 
-    // 9.
     for (const auto& frame : FrameList)
         writeFrame(out, *frame);
 
-    // 10. The image comment follows the last frame.
+    // The image comment follows the last frame.
     if (!data.CommentLines.empty()) {
         out.writeByte(ExtensionIntroducer);
         out.writeByte(0xFE);
         WriteSubBlockLines(out, data.CommentLines);
     }
 
-    // 11. to 13.
     out.writeByte(Trailer);
     if (WithSizePrefix)
         writeLe32(target, uint32_t(out.size()));
-    target.write(out.data(), out.size());
+    if (target.size() == 0 && target.position() == 0)
+        target = std::move(out); // the same bytes, without holding them twice
+    else
+        target.write(out.data(), out.size());
 }
 
 void TGIFImage::SaveToStream(MemoryStream& stream)

@@ -1,9 +1,10 @@
 #pragma once
 // Little-endian fields of BMP and GIF headers, written and read byte by byte so that the
-// layouts do not depend on the host's byte order.
+// layouts do not depend on the host's byte order, and the BMP file image's headers.
 
 #include "Dib.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vizode::gif {
@@ -42,6 +43,33 @@ inline uint32_t readLe32(const uint8_t* source)
 {
     return uint32_t(source[0]) | (uint32_t(source[1]) << 8) | (uint32_t(source[2]) << 16) |
            (uint32_t(source[3]) << 24);
+}
+
+// A BMP file image: the 14-byte file header, the 40-byte info header, the colour table
+// (4 bytes per entry) and the rows.
+constexpr std::size_t BmpFileHeaderSize = 14;
+constexpr std::size_t BmpInfoHeaderSize = 40;
+constexpr std::size_t BmpHeadersSize = BmpFileHeaderSize + BmpInfoHeaderSize;
+
+// The file header: "BM", the file size, two reserved words (zero), the offset of the rows.
+inline void putBmpFileHeader(uint8_t* target, std::size_t fileSize, std::size_t pixelOffset)
+{
+    target[0] = 'B';
+    target[1] = 'M';
+    putLe32(target + 2, uint32_t(fileSize));
+    putLe32(target + 6, 0);
+    putLe32(target + 10, uint32_t(pixelOffset));
+}
+
+// The info header of a BMP file image of width x height pixels of bits each.
+inline BitmapInfoHeader bmpInfoHeader(int width, int height, int bits)
+{
+    BitmapInfoHeader header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = uint16_t(bits);
+    header.biSizeImage = uint32_t(RowStride(width, bits) * std::size_t(height));
+    return header;
 }
 
 // The 40-byte info header in its stored form.

@@ -75,18 +75,16 @@ int find(const ColourHistogram& histogram, uint32_t key)
     }
 }
 
-bool hasPixels(const BitmapInfoHeader& header)
+PixelRows24 rowsOf(const BitmapInfoHeader& header, const uint8_t* rows24)
 {
-    return header.biWidth > 0 && header.biHeight > 0;
+    PixelRows24 rows;
+    rows.first = rows24;
+    rows.step = static_cast<std::ptrdiff_t>(RowStride(header.biWidth, 24));
+    rows.width = header.biWidth > 0 && header.biHeight > 0 ? header.biWidth : 0;
+    rows.height = header.biWidth > 0 && header.biHeight > 0 ? header.biHeight : 0;
+    return rows;
 }
 
-// Calls visit(pixel, row, x, count) for every run of equal pixels of each row, in
-// memory order (bottom row of the picture first), until visit returns false.
-// Neighbouring pixels mostly share their colour (a chart is long runs of one
-// colour), so runs are measured eight pixels at a time and whoever visits them does
-// its work once per run instead of once per pixel. A run is visited before any
-// pixel after it has been changed, and visitors write only at or before the run's
-// own input bytes, so the output may overwrite the input.
 // End of the run of pixel that goes on at least up to `from`, in a row of width
 // pixels. Eight pixels (24 bytes) are compared at a time with the colour repeated;
 // the first differing byte tells where the run ends.
@@ -118,15 +116,19 @@ std::size_t runEnd(const uint8_t* row, std::size_t from, std::size_t width, uint
     return end;
 }
 
+// Calls visit(pixel, row, x, count) for every run of equal pixels of each row, in
+// memory order (bottom row of the picture first), until visit returns false.
+// Neighbouring pixels mostly share their colour (a chart is long runs of one
+// colour), so runs are measured eight pixels at a time and whoever visits them does
+// its work once per run instead of once per pixel. A run is visited before any
+// pixel after it has been changed, and visitors write only at or before the run's
+// own input bytes, so the output may overwrite the input.
 template <class Visit>
-bool forEachRun(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&& visit)
+bool forEachRun(const PixelRows24& rows24, Visit&& visit)
 {
-    if (!hasPixels(header))
-        return true;
-    const std::size_t width = static_cast<std::size_t>(header.biWidth);
-    const std::size_t stride = RowStride(header.biWidth, 24);
-    for (std::size_t y = 0; y < static_cast<std::size_t>(header.biHeight); ++y) {
-        const uint8_t* row = rows24 + stride * y;
+    const std::size_t width = static_cast<std::size_t>(rows24.width);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(rows24.height); ++y) {
+        const uint8_t* row = rows24.row(y);
         std::size_t x = 0;
         while (x < width) {
             const uint32_t pixel = rawPixel(row + 3 * x);
@@ -182,14 +184,11 @@ inline void fillIndices(uint8_t* target, uint8_t value, std::size_t count)
 // Calls visit(pixel bytes, row, x) for every pixel in memory order. For pictures of many
 // colours, where runs are short and measuring them costs more than it saves.
 template <class Visit>
-void forEachPixel(const BitmapInfoHeader& header, const uint8_t* rows24, Visit&& visit)
+void forEachPixel(const PixelRows24& rows24, Visit&& visit)
 {
-    if (!hasPixels(header))
-        return;
-    const std::size_t width = static_cast<std::size_t>(header.biWidth);
-    const std::size_t stride = RowStride(header.biWidth, 24);
-    for (std::size_t y = 0; y < static_cast<std::size_t>(header.biHeight); ++y) {
-        const uint8_t* row = rows24 + stride * y;
+    const std::size_t width = static_cast<std::size_t>(rows24.width);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(rows24.height); ++y) {
+        const uint8_t* row = rows24.row(y);
         for (std::size_t x = 0; x < width; ++x)
             visit(row + 3 * x, y, x);
     }
@@ -248,29 +247,14 @@ public:
 
     int bits() const { return m_redBits + m_greenBits + m_blueBits; }
 
-    uint32_t pack(uint32_t pixel) const
-    {
-        const uint32_t red = (pixel >> 16) >> (8 - m_redBits);
-        const uint32_t green = ((pixel >> 8) & 0xFF) >> (8 - m_greenBits);
-        const uint32_t blue = (pixel & 0xFF) >> (8 - m_blueBits);
-        return (red << (m_greenBits + m_blueBits)) | (green << m_blueBits) | blue;
-    }
-    // The masked colour (blue low byte, green, red) of a packed one.
-    uint32_t unpack(uint32_t packed) const
-    {
-        const uint32_t blue = (packed & ((1u << m_blueBits) - 1)) << (8 - m_blueBits);
-        const uint32_t green = ((packed >> m_blueBits) & ((1u << m_greenBits) - 1)) << (8 - m_greenBits);
-        const uint32_t red = (packed >> (m_greenBits + m_blueBits)) << (8 - m_redBits);
-        return (blue & 0xFF) | ((green & 0xFF) << 8) | ((red & 0xFF) << 16);
-    }
-
 private:
     int m_redBits, m_greenBits, m_blueBits;
     uint32_t m_redPart[256], m_greenPart[256], m_bluePart[256];
 };
 
-// Packed tables are used from this many kept bits down (a bit set of 32 KiB).
-constexpr int MaxPackedBits = 18;
+// Packed tables are used from this many kept bits down (a bit set of 8 KiB; the
+// tables of one entry per packed colour stay small beside a picture).
+constexpr int MaxPackedBits = 16;
 
 std::size_t countOf(const std::vector<uint64_t>& set)
 {
@@ -312,7 +296,7 @@ void dropPackedBit(std::vector<uint64_t>& set, int bit)
 // the set by merging the colours that differ only in the bit dropped, and every
 // earlier mask keeps more bits, so it cannot have fewer colours. Returns false when
 // that first recorded level already fits, so the steps before it must be counted.
-bool findFittingMasks(const BitmapInfoHeader& header, const uint8_t* rows24, Masks start, Masks& fitting)
+bool findFittingMasks(const PixelRows24& rows24, Masks start, Masks& fitting)
 {
     Masks level = coarser(start);
     for (int step = 0; PackedColour(level).bits() > MaxPackedBits && step < 24; ++step)
@@ -326,7 +310,7 @@ bool findFittingMasks(const BitmapInfoHeader& header, const uint8_t* rows24, Mas
     // gathers byte i's bit into bit 56 + i, with no two products overlapping.
     const std::size_t colours = std::size_t{1} << recorded.bits();
     std::vector<uint8_t> seen(colours + 64, 0);
-    forEachPixel(header, rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
+    forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
         seen[recorded.packPixel(pixel)] = 1;
     });
     std::vector<uint64_t> present(colours / 64 + 1, 0);
@@ -374,11 +358,11 @@ public:
     {
     }
 
-    bool count(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
+    bool count(ColourHistogram& histogram, const PixelRows24& rows24)
     {
         const uint32_t mask = maskKey(histogram);
         bool fits = true;
-        forEachPixel(header, rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
+        forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
             uint16_t& entry = m_entryOf[m_packing.packPixel(pixel)];
             if (entry == NoEntry) {
                 if (histogram.EntryCount == HistogramCapacity) {
@@ -399,7 +383,7 @@ public:
         return fits;
     }
 
-    void map(const ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24,
+    void map(const ColourHistogram& histogram, const PixelRows24& rows24,
              uint8_t* rows8)
     {
         // From here on the table holds palette indices instead of entry indices.
@@ -407,8 +391,8 @@ public:
         for (std::size_t packed = 0; packed < m_entryOf.size(); ++packed)
             if (m_entryOf[packed] != NoEntry)
                 indexOf[packed] = histogram.Entries[m_entryOf[packed]].PaletteIndex;
-        const std::size_t stride8 = RowStride(header.biWidth, 8);
-        forEachPixel(header, rows24, [&](const uint8_t* pixel, std::size_t y, std::size_t x) {
+        const std::size_t stride8 = RowStride(rows24.width, 8);
+        forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t y, std::size_t x) {
             rows8[stride8 * y + x] = indexOf[m_packing.packPixel(pixel)];
         });
     }
@@ -437,11 +421,77 @@ uint16_t HashColour(uint8_t red, uint8_t green, uint8_t blue)
     return static_cast<uint16_t>(product % HistogramSlotCount);
 }
 
-bool CountColours(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
+namespace {
+
+// The runs a count has met, in memory order, each as its entry index and length, so
+// that the indices can be written without reading the 24-bit pixels again. A picture
+// of many short runs would need too much room: past a run for every eight pixels
+// (half a byte per pixel) the record gives up, and the pixels are read again.
+class RunRecord {
+public:
+    explicit RunRecord(const PixelRows24& rows)
+        : m_capacity(static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(rows.height) / 8 + 1)
+    {
+        m_runs.reserve(m_capacity);
+    }
+
+    bool complete() const { return m_complete; }
+
+    void add(int entry, std::size_t run)
+    {
+        if (!m_complete)
+            return;
+        for (; run > MaxLength; run -= MaxLength)
+            push(entry, MaxLength);
+        push(entry, run);
+    }
+
+    // Writes each run's palette index (by entry) into the 8-bit rows.
+    void map(const ColourHistogram& histogram, const PixelRows24& rows24, uint8_t* rows8) const
+    {
+        uint8_t indexOf[HistogramCapacity];
+        for (int entry = 0; entry < histogram.EntryCount; ++entry)
+            indexOf[entry] = histogram.Entries[entry].PaletteIndex;
+        const std::size_t width = static_cast<std::size_t>(rows24.width);
+        const std::size_t stride8 = RowStride(rows24.width, 8);
+        uint8_t* row = rows8;
+        std::size_t x = 0;
+        for (const uint32_t run : m_runs) {
+            const std::size_t length = run >> EntryBits;
+            fillIndices(row + x, indexOf[run & EntryMask], length);
+            x += length;
+            if (x == width) { // runs never cross a row's end
+                x = 0;
+                row += stride8;
+            }
+        }
+    }
+
+private:
+    static constexpr int EntryBits = 12; // entry indices are below 2049
+    static constexpr uint32_t EntryMask = (1u << EntryBits) - 1;
+    static constexpr std::size_t MaxLength = (std::size_t{1} << (32 - EntryBits)) - 1;
+
+    void push(int entry, std::size_t run)
+    {
+        if (m_runs.size() == m_capacity) {
+            m_complete = false;
+            m_runs = {};
+            return;
+        }
+        m_runs.push_back(static_cast<uint32_t>(entry) | (static_cast<uint32_t>(run) << EntryBits));
+    }
+
+    std::size_t m_capacity;
+    bool m_complete = true;
+    std::vector<uint32_t> m_runs;
+};
+
+bool countColours(ColourHistogram& histogram, const PixelRows24& rows24, RunRecord* record)
 {
     const uint32_t mask = maskKey(histogram);
     ColourMemo memo; // entries never move while counting
-    return forEachRun(header, rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
+    return forEachRun(rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
         int entry = memo.find(pixel);
         if (entry < 0) {
             entry = findOrAdd(histogram, pixel & mask);
@@ -450,8 +500,37 @@ bool CountColours(ColourHistogram& histogram, const BitmapInfoHeader& header, co
             memo.remember(pixel, entry);
         }
         histogram.Entries[entry].PixelCount += static_cast<int32_t>(run);
+        if (record != nullptr)
+            record->add(entry, run);
         return true;
     });
+}
+
+void mapToPalette(const ColourHistogram& histogram, const PixelRows24& rows24, uint8_t* rows8)
+{
+    // Output index x of row y lies before input byte 3x of row y (8-bit rows are never
+    // longer than 24-bit ones) and a run's indices are written only after its pixels
+    // have been read, so writing over the input never destroys a pixel still to come.
+    const uint32_t mask = maskKey(histogram);
+    const std::size_t stride8 = RowStride(rows24.width, 8);
+    ColourMemo memo;
+    forEachRun(rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
+        int index = memo.find(pixel);
+        if (index < 0) {
+            const int entry = find(histogram, pixel & mask);
+            index = entry >= 0 ? histogram.Entries[entry].PaletteIndex : 0;
+            memo.remember(pixel, index);
+        }
+        fillIndices(rows8 + stride8 * y + x, static_cast<uint8_t>(index), run);
+        return true;
+    });
+}
+
+} // namespace
+
+bool CountColours(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
+{
+    return countColours(histogram, rowsOf(header, rows24), nullptr);
 }
 
 void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int coloursWanted)
@@ -531,46 +610,43 @@ void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int 
 void MapToPalette(const ColourHistogram& histogram, const BitmapInfoHeader& header,
                   const uint8_t* rows24, uint8_t* rows8)
 {
-    // Output index x of row y lies before input byte 3x of row y (8-bit rows are never
-    // longer than 24-bit ones) and a run's indices are written only after its pixels
-    // have been read, so writing over the input never destroys a pixel still to come.
-    const uint32_t mask = maskKey(histogram);
-    const std::size_t stride8 = RowStride(header.biWidth, 8);
-    ColourMemo memo;
-    forEachRun(header, rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
-        int index = memo.find(pixel);
-        if (index < 0) {
-            const int entry = find(histogram, pixel & mask);
-            index = entry >= 0 ? histogram.Entries[entry].PaletteIndex : 0;
-            memo.remember(pixel, index);
-        }
-        fillIndices(rows8 + stride8 * y + x, static_cast<uint8_t>(index), run);
-        return true;
-    });
+    mapToPalette(histogram, rowsOf(header, rows24), rows8);
 }
 
 void ReduceByFrequency(const BitmapInfoHeader& header, uint8_t* palette, const uint8_t* rows24,
                        uint8_t* rows8, int coloursWanted, uint8_t maskRed, uint8_t maskGreen,
                        uint8_t maskBlue)
 {
+    ReduceRowsByFrequency(rowsOf(header, rows24), palette, rows8, coloursWanted, maskRed, maskGreen, maskBlue);
+}
+
+void ReduceRowsByFrequency(const PixelRows24& rows24, uint8_t* palette, uint8_t* rows8, int coloursWanted,
+                           uint8_t maskRed, uint8_t maskGreen, uint8_t maskBlue)
+{
     auto histogram = std::make_unique<ColourHistogram>();
     histogram->reset(maskRed, maskGreen, maskBlue);
-    if (CountColours(*histogram, header, rows24)) {
-        ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
-        MapToPalette(*histogram, header, rows24, rows8);
-        return;
+    {
+        RunRecord record(rows24);
+        if (countColours(*histogram, rows24, &record)) {
+            ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
+            if (record.complete())
+                record.map(*histogram, rows24, rows8);
+            else
+                mapToPalette(*histogram, rows24, rows8);
+            return;
+        }
     }
 
     // Too many colours: drop one more low bit at a time until they fit.
     const Masks start{maskRed, maskGreen, maskBlue};
     Masks fitting;
     if (keepsTopBits(maskRed) && keepsTopBits(maskGreen) && keepsTopBits(maskBlue)
-        && findFittingMasks(header, rows24, start, fitting)) {
+        && findFittingMasks(rows24, start, fitting)) {
         histogram->reset(fitting.red, fitting.green, fitting.blue);
         PackedCounter counter(*histogram);
-        if (counter.count(*histogram, header, rows24)) {
+        if (counter.count(*histogram, rows24)) {
             ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
-            counter.map(*histogram, header, rows24, rows8);
+            counter.map(*histogram, rows24, rows8);
             return;
         }
     }
@@ -580,9 +656,9 @@ void ReduceByFrequency(const BitmapInfoHeader& header, uint8_t* palette, const u
     do {
         masks = coarser(masks);
         histogram->reset(masks.red, masks.green, masks.blue);
-    } while (!CountColours(*histogram, header, rows24));
+    } while (!countColours(*histogram, rows24, nullptr));
     ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
-    MapToPalette(*histogram, header, rows24, rows8);
+    mapToPalette(*histogram, rows24, rows8);
 }
 
 } // namespace vizode::gif

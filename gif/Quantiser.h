@@ -11,9 +11,23 @@
 
 #include "Dib.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vizode::gif {
+
+// 24-bit pixel rows (blue, green, red per pixel) in the order the quantiser walks them,
+// the bottom row of the picture first: row y starts at first + y * step. A bottom-up
+// DIB has a positive step; a top-down picture is walked from its last row with a
+// negative one, so it needs no reordered copy.
+struct PixelRows24 {
+    const uint8_t* first = nullptr;
+    std::ptrdiff_t step = 0;
+    int width = 0;
+    int height = 0;
+
+    const uint8_t* row(std::size_t y) const { return first + static_cast<std::ptrdiff_t>(y) * step; }
+};
 
 constexpr int HistogramCapacity = 2049; // distinct colours the histogram holds
 constexpr int HistogramSlotCount = 5191;
@@ -65,5 +79,11 @@ void MapToPalette(const ColourHistogram& histogram, const BitmapInfoHeader& head
 void ReduceByFrequency(const BitmapInfoHeader& header, uint8_t* palette, const uint8_t* rows24,
                        uint8_t* rows8, int coloursWanted, uint8_t maskRed, uint8_t maskGreen,
                        uint8_t maskBlue);
+
+// The same reduction over rows laid out as rows24 says; the indices go to rows8 as
+// bottom-up 8-bit DIB rows. rows8 may overlap the pixels only as a bottom-up DIB's
+// own rows do (rows8 == rows24.first with a positive step).
+void ReduceRowsByFrequency(const PixelRows24& rows24, uint8_t* palette, uint8_t* rows8, int coloursWanted,
+                           uint8_t maskRed, uint8_t maskGreen, uint8_t maskBlue);
 
 } // namespace vizode::gif

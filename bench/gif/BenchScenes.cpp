@@ -138,7 +138,7 @@ std::vector<uint8_t> Scene::bottomUp() const
     return flipped;
 }
 
-Scene ChartScene(int width, int height)
+Scene PlainChartScene(int width, int height)
 {
     Scene scene = emptyScene(width, height);
     Canvas canvas(scene);

@@ -1,7 +1,8 @@
 #pragma once
-// Pictures the GIF benchmark saves: chart-like scenes drawn with plain code (white
-// ground, grey grid, 2-pixel polylines, 7 x 7 markers with a black outline, text with
-// grey anti-aliasing edges) and a photo-like picture of gradients with noise.
+// Pictures the GIF benchmark draws with plain code: a plain chart (white ground, grey
+// grid, 2-pixel polylines, 7 x 7 markers with a black outline, text with grey edges;
+// a handful of colours, no real anti-aliasing) and a photo-like picture of gradients
+// with noise. The pictures the program really saves are in WidgetScenes.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,7 @@ struct Scene {
     std::vector<uint8_t> bottomUp() const;
 };
 
-Scene ChartScene(int width, int height);
+Scene PlainChartScene(int width, int height);
 Scene PhotoScene(int width, int height);
 
 } // namespace vizode::gif::bench

@@ -1,6 +1,8 @@
 // Our GIF path against giflib, side by side in one run, on the pictures the program
-// saves: a chart at capture size and at 4K, and a photo-like picture with far more
-// colours than the histogram holds.
+// saves: its own charts drawn by the real chart widgets with a sample results file
+// (Save > Chart [1-2] and Save > Chart [3], at capture size and at 3840 x 2160), a
+// screenshot-like picture, a photo-like picture with far more colours than the
+// histogram holds, and the plain hand-drawn chart of few colours.
 //
 //   Whole/...  24-bit rows in memory -> complete GIF bytes in memory. Ours goes
 //              through TGIFImage (a 24-bit TBitmap assigned and saved to a stream);
@@ -9,25 +11,77 @@
 //   Quantise/  the colour reduction alone (ReduceByFrequency / GifQuantizeBuffer).
 //   Lzw/...    the LZW coding alone of the same 8-bit indices (LzwEncodeRaster /
 //              EGifPutLine into memory).
-// After the table a summary prints giflib's CPU time divided by ours for each pair
-// (CPU time, because the machine may be shared while it runs).
+//   Floor/...  one hash-and-count pass over the 24-bit pixels: the cheapest possible
+//              look at every pixel, which no quantiser can beat.
+// Before the runs, each whole path is also timed as the first encode of a fresh
+// process (a forked child that has run no encode yet: first-touch page faults and
+// allocations count, as in an export after a click), and the peak memory our encode
+// allocates beyond the bitmap is measured. After the table a summary prints, per
+// picture, the times and giflib's CPU time divided by ours (CPU time, because the
+// machine may be shared while it runs).
 
 #include "BenchScenes.h"
+#include "WidgetScenes.h"
 
 #include "Bitmap.h"
 #include "GifImage.h"
 #include "Lzw.h"
 #include "Quantiser.h"
 
+#include <QApplication>
+#include <QFont>
+
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <malloc.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// ---------------------------------------------------------------------------------
+// Every allocation through operator new is counted, so that the peak memory of an
+// encode can be measured.
+namespace {
+std::size_t g_liveBytes = 0;
+std::size_t g_peakBytes = 0;
+
+void* countedAllocation(std::size_t size)
+{
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    g_liveBytes += malloc_usable_size(block);
+    g_peakBytes = std::max(g_peakBytes, g_liveBytes);
+    return block;
+}
+
+void countedRelease(void* block)
+{
+    if (block == nullptr)
+        return;
+    g_liveBytes -= malloc_usable_size(block);
+    std::free(block);
+}
+} // namespace
+
+void* operator new(std::size_t size) { return countedAllocation(size); }
+void* operator new[](std::size_t size) { return countedAllocation(size); }
+void operator delete(void* block) noexcept { countedRelease(block); }
+void operator delete[](void* block) noexcept { countedRelease(block); }
+void operator delete(void* block, std::size_t) noexcept { countedRelease(block); }
+void operator delete[](void* block, std::size_t) noexcept { countedRelease(block); }
 
 namespace vizode::gif::bench {
 namespace {
@@ -40,7 +94,24 @@ struct Prepared {
     std::vector<uint8_t> indices8;   // our palette indices, 8-bit DIB rows (bottom-up)
     std::vector<uint8_t> indicesTopDown; // the same indices, width per row, top row first
     std::vector<uint8_t> palette;    // 256 x BGR0
+    std::size_t distinctColours = 0;
+    double firstOurs = 0;   // ms, median of fresh processes
+    double firstGiflib = 0; // ms
+    double peakBytesPerPixel = 0;
 };
+
+std::size_t countDistinct(const Scene& scene)
+{
+    std::vector<uint32_t> colours;
+    colours.reserve(static_cast<std::size_t>(scene.width) * scene.height);
+    for (int y = 0; y < scene.height; ++y) {
+        const uint8_t* p = scene.rows.data() + scene.stride() * static_cast<std::size_t>(y);
+        for (int x = 0; x < scene.width; ++x, p += 3)
+            colours.push_back(p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16));
+    }
+    std::sort(colours.begin(), colours.end());
+    return static_cast<std::size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
 
 Prepared prepare(std::string name, Scene scene)
 {
@@ -53,6 +124,7 @@ Prepared prepare(std::string name, Scene scene)
         std::memcpy(p.bitmap.scanLine(y), p.scene.rows.data() + p.scene.stride() * static_cast<std::size_t>(y),
                     p.scene.stride());
     p.bottomUp24 = p.scene.bottomUp();
+    p.distinctColours = countDistinct(p.scene);
 
     BitmapInfoHeader header;
     header.biWidth = w;
@@ -131,33 +203,96 @@ void giflibQuantise(const Scene& scene, GiflibPlanes& planes)
 }
 
 // ---------------------------------------------------------------------------------
+// One whole path each, as a single encode.
+
+std::size_t encodeOurs(const Prepared& p)
+{
+    TGIFImage image;
+    image.Assign(&p.bitmap);
+    MemoryStream out;
+    image.SaveToStream(out);
+    benchmark::DoNotOptimize(out.data());
+    return out.size();
+}
+
+std::size_t encodeGiflib(const Prepared& p)
+{
+    GiflibPlanes planes;
+    giflibQuantise(p.scene, planes);
+    std::vector<uint8_t> sink;
+    giflibWrite(sink, p.scene.width, p.scene.height, planes.output.data(), planes.colours);
+    benchmark::DoNotOptimize(sink.data());
+    return sink.size();
+}
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The CPU time of one encode in a forked child that has encoded nothing before: the
+// median of a few such children.
+double firstEncodeMilliseconds(const Prepared& p, std::size_t (*encode)(const Prepared&))
+{
+    std::vector<double> times;
+    for (int child = 0; child < 5; ++child) {
+        int channel[2];
+        if (pipe(channel) != 0)
+            return 0;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(channel[0]);
+            const double start = cpuMilliseconds();
+            encode(p);
+            const double elapsed = cpuMilliseconds() - start;
+            if (write(channel[1], &elapsed, sizeof elapsed) != sizeof elapsed)
+                _exit(1);
+            _exit(0);
+        }
+        close(channel[1]);
+        double elapsed = 0;
+        const bool got = pid > 0 && read(channel[0], &elapsed, sizeof elapsed) == sizeof elapsed;
+        close(channel[0]);
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        if (got)
+            times.push_back(elapsed);
+    }
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The most memory our encode holds at once beyond what was allocated before it (the
+// bitmap), per pixel.
+double peakExtraBytesPerPixel(const Prepared& p)
+{
+    const std::size_t before = g_liveBytes;
+    g_peakBytes = before;
+    encodeOurs(p);
+    return static_cast<double>(g_peakBytes - before)
+        / (static_cast<double>(p.scene.width) * static_cast<double>(p.scene.height));
+}
+
+// ---------------------------------------------------------------------------------
 // The benchmarks.
 
 void wholeOurs(benchmark::State& state, const Prepared* p)
 {
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        TGIFImage image;
-        image.Assign(&p->bitmap);
-        MemoryStream out;
-        image.SaveToStream(out);
-        bytes = out.size();
-        benchmark::DoNotOptimize(out.data());
-    }
+    for (auto _ : state)
+        bytes = encodeOurs(*p);
     state.counters["gif_bytes"] = static_cast<double>(bytes);
 }
 
 void wholeGiflib(benchmark::State& state, const Prepared* p)
 {
-    GiflibPlanes planes;
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        giflibQuantise(p->scene, planes);
-        std::vector<uint8_t> sink;
-        giflibWrite(sink, p->scene.width, p->scene.height, planes.output.data(), planes.colours);
-        bytes = sink.size();
-        benchmark::DoNotOptimize(sink.data());
-    }
+    for (auto _ : state)
+        bytes = encodeGiflib(*p);
     state.counters["gif_bytes"] = static_cast<double>(bytes);
 }
 
@@ -184,6 +319,34 @@ void quantiseGiflib(benchmark::State& state, const Prepared* p)
     for (auto _ : state) {
         giflibQuantise(p->scene, planes);
         benchmark::DoNotOptimize(planes.output.data());
+    }
+}
+
+// One pass that hashes every pixel's colour into an open-addressing table and counts
+// it: what any histogram quantiser must at least do once. The table is as small as
+// the picture's colours allow (at most half full), so that it stays in the caches.
+void countingFloor(benchmark::State& state, const Prepared* p)
+{
+    uint32_t slotBits = 12;
+    while ((std::size_t{1} << slotBits) < 2 * p->distinctColours)
+        ++slotBits;
+    const uint32_t Slots = 1u << slotBits;
+    std::vector<uint32_t> keys(Slots), counts(Slots);
+    const std::size_t stride = RowStride(p->scene.width, 24);
+    for (auto _ : state) {
+        std::fill(keys.begin(), keys.end(), 0xFFFFFFFFu);
+        for (int y = 0; y < p->scene.height; ++y) {
+            const uint8_t* pixel = p->bottomUp24.data() + stride * static_cast<std::size_t>(y);
+            for (int x = 0; x < p->scene.width; ++x, pixel += 3) {
+                const uint32_t colour = pixel[0] | (uint32_t{pixel[1]} << 8) | (uint32_t{pixel[2]} << 16);
+                uint32_t slot = (colour * 2654435761u) >> (32 - slotBits);
+                while (keys[slot] != colour && keys[slot] != 0xFFFFFFFFu)
+                    slot = (slot + 1) & (Slots - 1);
+                keys[slot] = colour;
+                ++counts[slot];
+            }
+        }
+        benchmark::DoNotOptimize(counts.data());
     }
 }
 
@@ -228,11 +391,17 @@ public:
                 m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    const std::map<std::string, double>& times() const { return m_times; }
+    double time(const std::string& name) const
+    {
+        const auto found = m_times.find(name);
+        return found == m_times.end() ? 0 : found->second;
+    }
 
 private:
     std::map<std::string, double> m_times;
 };
+
+double ratio(double theirs, double ours) { return ours > 0 ? theirs / ours : 0; }
 
 } // namespace
 } // namespace vizode::gif::bench
@@ -240,47 +409,68 @@ private:
 int main(int argc, char** argv)
 {
     using namespace vizode::gif::bench;
+    // No transparent huge pages: a forked child's first write to the heap would copy a
+    // whole 2 MiB page, which no fresh process pays.
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    // The window's design font, as the program substitutes it.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     benchmark::Initialize(&argc, argv);
 
-    const std::vector<Prepared> pictures = [] {
-        std::vector<Prepared> list;
-        list.push_back(prepare("Chart1023x369", ChartScene(1023, 369)));
-        list.push_back(prepare("Chart3840x2160", ChartScene(3840, 2160)));
-        list.push_back(prepare("Photo1023x369", PhotoScene(1023, 369)));
-        return list;
-    }();
-    struct Pair {
-        const char* kind;
-        void (*ours)(benchmark::State&, const Prepared*);
-        void (*giflib)(benchmark::State&, const Prepared*);
+    const std::string sample = VIZODE_SAMPLES_DIR "/subject-1061.txt";
+    std::vector<Prepared> pictures;
+    pictures.push_back(prepare("Charts12_1023x369", ProgramChartScene(ProgramCharts::Charts12, sample, 1023, 369)));
+    pictures.push_back(prepare("Chart3_1023x369", ProgramChartScene(ProgramCharts::Chart3, sample, 1023, 369)));
+    pictures.push_back(
+        prepare("Charts12_3840x2160", ProgramChartScene(ProgramCharts::Charts12, sample, 3840, 2160)));
+    pictures.push_back(prepare("Chart3_3840x2160", ProgramChartScene(ProgramCharts::Chart3, sample, 3840, 2160)));
+    pictures.push_back(prepare("Screenshot1280x720", ScreenshotScene(1280, 720)));
+    pictures.push_back(prepare("Photo1023x369", PhotoScene(1023, 369)));
+    pictures.push_back(prepare("PlainChart1023x369", PlainChartScene(1023, 369)));
+    pictures.push_back(prepare("PlainChart3840x2160", PlainChartScene(3840, 2160)));
+
+    // Fresh-process and memory figures first, while no encode has run in this process.
+    for (Prepared& picture : pictures) {
+        picture.firstOurs = firstEncodeMilliseconds(picture, encodeOurs);
+        picture.firstGiflib = firstEncodeMilliseconds(picture, encodeGiflib);
+    }
+    for (Prepared& picture : pictures)
+        picture.peakBytesPerPixel = peakExtraBytesPerPixel(picture);
+
+    struct Kind {
+        const char* name;
+        void (*run)(benchmark::State&, const Prepared*);
     };
-    const Pair pairs[] = {{"Whole", wholeOurs, wholeGiflib},
-                          {"Quantise", quantiseOurs, quantiseGiflib},
-                          {"Lzw", lzwOurs, lzwGiflib}};
+    const Kind kinds[] = {{"Whole/Ours", wholeOurs},       {"Whole/Giflib", wholeGiflib},
+                          {"Quantise/Ours", quantiseOurs}, {"Quantise/Giflib", quantiseGiflib},
+                          {"Floor/Count", countingFloor},  {"Lzw/Ours", lzwOurs},
+                          {"Lzw/Giflib", lzwGiflib}};
     for (const Prepared& picture : pictures)
-        for (const Pair& pair : pairs) {
-            benchmark::RegisterBenchmark((std::string(pair.kind) + "/Ours/" + picture.name).c_str(), pair.ours,
-                                         &picture)
+        for (const Kind& kind : kinds)
+            benchmark::RegisterBenchmark((std::string(kind.name) + "/" + picture.name).c_str(), kind.run, &picture)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark((std::string(pair.kind) + "/Giflib/" + picture.name).c_str(),
-                                         pair.giflib, &picture)
-                ->Unit(benchmark::kMillisecond);
-        }
 
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nSpeed-up over giflib (giflib CPU time / our CPU time):\n");
-    for (const Prepared& picture : pictures)
-        for (const Pair& pair : pairs) {
-            const std::string ours = std::string(pair.kind) + "/Ours/" + picture.name;
-            const std::string theirs = std::string(pair.kind) + "/Giflib/" + picture.name;
-            const auto o = reporter.times().find(ours), t = reporter.times().find(theirs);
-            if (o == reporter.times().end() || t == reporter.times().end() || o->second <= 0)
-                continue;
-            std::printf("  %-9s %-15s ours %8.3f ms  giflib %8.3f ms  ratio %5.2fx\n", pair.kind,
-                        picture.name.c_str(), o->second, t->second, t->second / o->second);
-        }
+    std::printf("\nPer picture (CPU ms; x = giflib / ours; q/f = our quantise / floor, the floor being one\n"
+                "hash-and-count pass; first = one encode in a fresh process; peak = our extra bytes per pixel):\n");
+    std::printf("%-20s %7s | %-22s | %-22s | %-29s | %-22s | %s\n", "picture", "colours",
+                "whole: ours giflib x", "first: ours giflib x", "quantise: ours giflib floor q/f",
+                "lzw: ours giflib x", "peak");
+    for (const Prepared& p : pictures) {
+        auto t = [&](const char* kind) { return reporter.time(std::string(kind) + "/" + p.name); };
+        const double whole = t("Whole/Ours"), wholeTheirs = t("Whole/Giflib");
+        const double quantise = t("Quantise/Ours"), floor = t("Floor/Count");
+        const double lzw = t("Lzw/Ours"), lzwTheirs = t("Lzw/Giflib");
+        std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f "
+                    "%6.2fx | %4.2f\n",
+                    p.name.c_str(), p.distinctColours, whole, wholeTheirs, ratio(wholeTheirs, whole), p.firstOurs,
+                    p.firstGiflib, ratio(p.firstGiflib, p.firstOurs), quantise, t("Quantise/Giflib"), floor,
+                    floor > 0 ? quantise / floor : 0, lzw, lzwTheirs, ratio(lzwTheirs, lzw), p.peakBytesPerPixel);
+    }
     return 0;
 }

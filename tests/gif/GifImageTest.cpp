@@ -5,9 +5,11 @@
 #include "GifImage.h"
 #include "LittleEndian.h"
 #include "TestPictures.h"
+#include "AntiAliasedChart.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace vizode::gif {
@@ -413,6 +415,31 @@ TEST(ConvertToIndexedDibTest, IndexedBmpImageOfEveryWidthMapsBackToThePicture)
                 const uint8_t* quad = bytes + 54 + 4 * bytes[1078 + std::size_t(4 - y) * RowStride(width, 8) + x];
                 ASSERT_EQ(RGB(quad[2], quad[1], quad[0]), chartLikeColour(x, y));
             }
+    }
+}
+
+// A 24-bit bitmap is reduced straight from its rows; every other layout through a
+// 24-bit copy. Both give the same colour table and index rows for the same picture.
+TEST(ConvertToIndexedDibTest, TwentyFourBitRowsReadInPlaceGiveWhatTheCopyGives)
+{
+    for (const auto& [width, height] : {std::pair{1023, 369}, std::pair{37, 11}}) {
+        SCOPED_TRACE(width);
+        const testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(width, height, 9);
+        auto colourAt = [&](int x, int y) {
+            const uint8_t* p = chart.pixels.data() + 3 * (std::size_t(y) * width + x);
+            return RGB(p[2], p[1], p[0]);
+        };
+        const TBitmap rgb24 = makePicture(width, height, PixelFormat::Rgb24, colourAt);
+        const TBitmap rgb32 = makePicture(width, height, PixelFormat::Rgb32, colourAt);
+        const auto inPlace = ConvertToIndexedDib(rgb24, 8, ColourMappingMethod::ByFrequency);
+        const auto copied = ConvertToIndexedDib(rgb32, 8, ColourMappingMethod::ByFrequency);
+        ASSERT_EQ(inPlace->size(), copied->size());
+        EXPECT_TRUE(std::equal(inPlace->data(), inPlace->data() + 1078, copied->data()));
+        const std::size_t stride8 = RowStride(width, 8);
+        for (int y = 0; y < height; ++y) // the fill bytes carry no meaning
+            ASSERT_TRUE(std::equal(inPlace->data() + 1078 + y * stride8, inPlace->data() + 1078 + y * stride8 + width,
+                                   copied->data() + 1078 + y * stride8))
+                << y;
     }
 }
 

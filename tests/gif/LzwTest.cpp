@@ -3,6 +3,10 @@
 // code reader as decoders, and the progress protocol.
 
 #include "Lzw.h"
+#include "LzwCodePacker.h"
+
+#include "AntiAliasedChart.h"
+#include "Quantiser.h"
 
 #include "GifErrors.h"
 #include "GiflibDecode.h"
@@ -543,9 +547,20 @@ TEST(LzwCodeWidths, EndCodeIsAsWideAsTheDecoderReadsIt)
 }
 
 // ---------------------------------------------------------------------------------
+// Constants that start the packer at any code width.
+LzwCodeConstants packerConstants(int width)
+{
+    LzwCodeConstants constants;
+    constants.initialWidth = width;
+    constants.minCodeSize = width - 1;
+    constants.clearCode = 1u << (width - 1);
+    constants.endCode = constants.clearCode + 1;
+    return constants;
+}
+
 // The packer against a plain 260-byte byte-wise packer: whole sub-blocks of 255 bytes, the
 // rest in a last shorter one, no empty sub-block, exactly 2040 bits fill one block.
-TEST(LzwCodeWriter, PacksLikeAPlainBytewisePacker)
+TEST(LzwCodePacker, PacksLikeAPlainBytewisePacker)
 {
     struct Case {
         int width;
@@ -586,21 +601,21 @@ TEST(LzwCodeWriter, PacksLikeAPlainBytewisePacker)
         expected.push_back(0);
 
         MemoryStream target;
-        TLzwCodeWriter writer(c.width);
+        LzwCodePacker packer(target, packerConstants(c.width));
         for (uint32_t code : codes)
-            writer.PutCode(target, code);
-        writer.FinishCodes(target);
+            packer.PutCode(code);
+        packer.FinishCodes();
         EXPECT_EQ(target.bytes(), expected);
     }
 }
 
-TEST(LzwCodeWriter, ExactlyOneFullSubBlockLeavesNothingPending)
+TEST(LzwCodePacker, ExactlyOneFullSubBlockLeavesNothingPending)
 {
     MemoryStream target;
-    TLzwCodeWriter writer(10);
+    LzwCodePacker packer(target, packerConstants(10));
     for (int i = 0; i < 204; ++i) // 2040 bits
-        writer.PutCode(target, 0x3FF);
-    writer.FinishCodes(target);
+        packer.PutCode(0x3FF);
+    packer.FinishCodes();
     ASSERT_EQ(target.size(), 1u + 255u + 1u);
     EXPECT_EQ(target.bytes().front(), 255);
     EXPECT_EQ(target.bytes().back(), 0);
@@ -610,7 +625,7 @@ TEST(LzwCodeWriter, ExactlyOneFullSubBlockLeavesNothingPending)
 
 // A whole raster whose codes take exactly 2040 bits: one full sub-block, then only
 // the terminator. Found by searching prefixes of a random sequence.
-TEST(LzwCodeWriter, RasterOfExactly2040BitsEndsWithFullBlockAndTerminator)
+TEST(LzwCodePacker, RasterOfExactly2040BitsEndsWithFullBlockAndTerminator)
 {
     int found = 0;
     for (int bits : {1, 4, 8}) {
@@ -727,6 +742,78 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"Chart4", 4, 333, 250, 16, -1, false},
                       LargeCase{"Chart1", 1, 511, 257, 2, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Anti-aliased charts, as the program saves them, reduced to palette indices by the
+// quantiser. The encoder picks its walk from the indices: the run walk with its direct
+// table for at most 32 distinct values, the run walk with hashed strings for more
+// values in mostly runs, the per-pixel hash walk for short runs. Each picture below is
+// checked to be of its kind, so every walk is compared with the reference on it.
+std::vector<uint8_t> chartIndices(const testing::AntiAliasedChart& chart, int coloursWanted)
+{
+    BitmapInfoHeader header;
+    header.biWidth = chart.width;
+    header.biHeight = chart.height;
+    header.biBitCount = 24;
+    const std::size_t stride24 = RowStride(chart.width, 24), stride8 = RowStride(chart.width, 8);
+    std::vector<uint8_t> rows(stride24 * static_cast<std::size_t>(chart.height), 0);
+    for (int y = 0; y < chart.height; ++y) // bottom-up
+        std::memcpy(rows.data() + stride24 * static_cast<std::size_t>(chart.height - 1 - y),
+                    chart.pixels.data() + 3 * static_cast<std::size_t>(chart.width) * y, 3 * std::size_t(chart.width));
+    std::vector<uint8_t> palette(1024);
+    ReduceByFrequency(header, palette.data(), rows.data(), rows.data(), coloursWanted, 0xFF, 0xFF, 0xFF);
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < chart.height; ++y) { // top row first
+        const uint8_t* row = rows.data() + stride8 * static_cast<std::size_t>(chart.height - 1 - y);
+        pixels.insert(pixels.end(), row, row + chart.width);
+    }
+    return pixels;
+}
+
+std::size_t distinctValues(const std::vector<uint8_t>& pixels)
+{
+    std::vector<bool> seen(256);
+    std::size_t count = 0;
+    for (uint8_t p : pixels)
+        if (!seen[p]) {
+            seen[p] = true;
+            ++count;
+        }
+    return count;
+}
+
+double repeatShare(const std::vector<uint8_t>& pixels, int width)
+{
+    std::size_t repeats = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        repeats += i % static_cast<std::size_t>(width) != 0 && pixels[i] == pixels[i - 1];
+    return static_cast<double>(repeats) / static_cast<double>(pixels.size());
+}
+
+TEST(LzwAntiAliasedChart, EveryWalkMatchesTheReference)
+{
+    for (const auto& [width, height] : {std::pair{1023, 369}, std::pair{301, 97}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(width, height, 5);
+
+        const std::vector<uint8_t> many = chartIndices(chart, 256);
+        ASSERT_GT(distinctValues(many), 32u);
+        ASSERT_GE(repeatShare(many, width), 0.5);
+        expectEncodesExactly(makeRaster(8, width, height, many, 1));
+
+        const std::vector<uint8_t> few = chartIndices(chart, 20);
+        ASSERT_LE(distinctValues(few), 32u);
+        expectEncodesExactly(makeRaster(8, width, height, few, 2));
+
+        // The same chart with every other pixel of a column band replaced: short runs.
+        std::vector<uint8_t> broken = many;
+        std::mt19937 random(7);
+        for (std::size_t i = 0; i < broken.size(); ++i)
+            if (random() % 3 != 0)
+                broken[i] = static_cast<uint8_t>(random());
+        ASSERT_LT(repeatShare(broken, width), 0.5);
+        expectEncodesExactly(makeRaster(8, width, height, broken, 3));
+    }
+}
 
 // One colour only: the k-th code after a clear stands for k pixels, until code 4094
 // has been assigned; then the one-pixel code and a clear code follow, over and over,

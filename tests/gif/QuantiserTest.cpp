@@ -4,9 +4,12 @@
 
 #include "Quantiser.h"
 
+#include "AntiAliasedChart.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -500,6 +503,57 @@ INSTANTIATE_TEST_SUITE_P(Pictures, QuantiserLarge,
                                            LargeCase{"NoiseOddMasks", 211, 97, 0, 0xFF, 0xFF, 0x7F},
                                            LargeCase{"PhotoOddMasks", 400, 150, 1, 0x3F, 0xFF, 0xFF}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------
+// Anti-aliased charts (long runs, hundreds of colours) through the fast paths: the
+// count that records its runs so that the mapping needs no second look at the pixels,
+// its fallback when a picture has too many short runs for the record, and the walk
+// of a top-down picture from its last row (PixelRows24 with a negative step).
+Picture chartPicture(const testing::AntiAliasedChart& chart, bool dithered)
+{
+    std::vector<Bgr> memoryOrder;
+    for (int y = chart.height - 1; y >= 0; --y)
+        for (int x = 0; x < chart.width; ++x) {
+            const uint8_t* p = chart.pixels.data() + 3 * (static_cast<std::size_t>(y) * chart.width + x);
+            Bgr colour{p[0], p[1], p[2]};
+            if (dithered && (x + y) % 2 == 0) // a checkerboard over the ground: runs of one pixel
+                colour.green = static_cast<uint8_t>(colour.green ^ 1);
+            memoryOrder.push_back(colour);
+        }
+    return makePicture(chart.width, chart.height, memoryOrder, 11);
+}
+
+TEST(ReduceByFrequency, AntiAliasedChartsMatchTheReference)
+{
+    for (const bool dithered : {false, true})
+        for (const auto& [width, height] : {std::pair{1023, 369}, std::pair{130, 41}}) {
+            SCOPED_TRACE(std::string(dithered ? "dithered " : "") + std::to_string(width));
+            const Picture picture = chartPicture(testing::drawAntiAliasedChart(width, height, 3), dithered);
+            const Reduced reference = referenceReduce(picture, 256, 0xFF, 0xFF, 0xFF);
+            const Reduced reduced = reduceSeparately(picture);
+            ASSERT_EQ(reduced.palette, reference.palette);
+            ASSERT_EQ(reduced.indices, reference.indices);
+
+            // The same picture stored top row first, walked from its last row up.
+            const std::size_t stride = RowStride(width, 24);
+            std::vector<uint8_t> topDown(picture.rows.size());
+            for (int y = 0; y < height; ++y)
+                std::memcpy(topDown.data() + stride * static_cast<std::size_t>(height - 1 - y),
+                            picture.rows.data() + stride * static_cast<std::size_t>(y), stride);
+            PixelRows24 rows;
+            rows.first = topDown.data() + stride * static_cast<std::size_t>(height - 1);
+            rows.step = -static_cast<std::ptrdiff_t>(stride);
+            rows.width = width;
+            rows.height = height;
+            std::vector<uint8_t> palette(1024), rows8(RowStride(width, 8) * static_cast<std::size_t>(height));
+            ReduceRowsByFrequency(rows, palette.data(), rows8.data(), 256, 0xFF, 0xFF, 0xFF);
+            ASSERT_EQ(palette, reference.palette);
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* row = rows8.data() + RowStride(width, 8) * static_cast<std::size_t>(y);
+                ASSERT_EQ(std::vector<uint8_t>(row, row + width), reference.indices[static_cast<std::size_t>(y)]);
+            }
+        }
+}
 
 } // namespace
 } // namespace vizode::gif

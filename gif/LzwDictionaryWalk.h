@@ -1,0 +1,45 @@
+#pragma once
+// The dictionary walks of the LZW encoder: greedy longest match over the pixel
+// sequence, fed one row at a time. A walk keeps the string table and the string in
+// progress; the codes it writes, and how far it has assigned, go to the code packer,
+// which alone decides code widths and when the table is full.
+//
+// The walks give the same codes with different data structures:
+// - the run walk, for rasters that are mostly runs of equal pixels: one step per run;
+//   its other strings are in a direct table when the raster has few distinct values
+//   (every 1- and 4-bit raster, and 8-bit ones of at most MaxRunWalkValues values),
+//   in a hash otherwise (anti-aliased charts, screenshots);
+// - the hash walk, for 8-bit rasters of short runs (photographs, noise): one hash
+//   lookup per pixel, with no branch on whether it finds the string.
+
+#include "LzwCodePacker.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vizode::gif {
+
+class LzwDictionaryWalk {
+public:
+    virtual ~LzwDictionaryWalk() = default;
+    // The next row of pixels, one palette index per byte.
+    virtual void encodeRow(const uint8_t* row, std::size_t width) = 0;
+    // After the last row: the string in progress, the end code, the last bytes.
+    virtual void finish() = 0;
+};
+
+// The run walk's direct child table pays off while its rows stay small.
+constexpr int MaxRunWalkValues = 32;
+
+// A run walk for rasters whose values map to at most 2^symbolBits symbols through
+// symbols.
+std::unique_ptr<LzwDictionaryWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
+                                                  const std::array<uint8_t, 256>& symbols, int symbolBits);
+// A run walk for 8-bit rasters of any values.
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants);
+
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer);
+
+} // namespace vizode::gif

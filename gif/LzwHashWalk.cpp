@@ -1,0 +1,183 @@
+// The hash walk: the dictionary walk for 8-bit rasters of many distinct values.
+
+#include "LzwDictionaryWalk.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vizode::gif {
+
+namespace {
+
+// For photographs and noisy pictures, where runs are short and the run walk's chains
+// do not pay. Every pixel is one lookup in a small open-addressing hash, and the step
+// is written without a branch on whether the lookup found the string: such a branch
+// goes either way at random in a noisy picture, and its mispredictions would cost
+// more than the lookups themselves.
+//
+// The walk carries the string in progress as a tag: 0 for a one-pixel string (its
+// pixel is the previous pixel), otherwise its code scrambled by a bijection of the
+// 12-bit codes that never gives 0 to an assignable code. A slot holds the string
+// key (scrambled prefix code, pixel) over the scrambled code of the string, so the
+// tag of the longer string is the low 12 bits of the slot, and an empty slot (0)
+// leaves exactly the tag 0 of the one-pixel string that a miss starts: the next
+// lookup address follows from the loaded slot by one AND and an XOR with values
+// known in advance. The slot of a key mixes the tag with random spreads of the pixel
+// and of the string's last pixel (fixed by the string, so the same key always starts
+// its probe at the same slot).
+//
+// Only the dictionary's contents decide what is written, never where an entry sits,
+// so the codes are exactly those of the plain walk.
+class LzwHashWalk final : public LzwDictionaryWalk {
+public:
+    explicit LzwHashWalk(LzwCodePacker& packer) : m_packer(packer), m_slots(SlotCount, 0)
+    {
+        // A fixed pseudo-random sequence: the spreads only place entries.
+        uint32_t state = 0x2545F491u;
+        auto nextSpread = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) & SlotMask;
+        };
+        for (uint32_t value = 0; value < 256; ++value) {
+            m_pixelSpread[value] = nextSpread();
+            m_lastPixelSpread[value] = nextSpread();
+            m_scrambledPixel[value] = scramble(value);
+        }
+    }
+
+    void encodeRow(const uint8_t* row, std::size_t width) override
+    {
+        const uint8_t* pixel = row;
+        const uint8_t* const rowEnd = row + width;
+        if (!m_hasPending) {
+            if (pixel == rowEnd)
+                return;
+            startString(*pixel++);
+        }
+        while (pixel != rowEnd) {
+            const std::size_t left = static_cast<std::size_t>(rowEnd - pixel);
+            const uint32_t limit = m_packer.assignLimit();
+            uint32_t lastCode = m_packer.lastCode();
+            pixel = walk(pixel, left > ChunkPixels ? pixel + ChunkPixels : rowEnd, lastCode, limit);
+            // The codes collected were all written at the width before this step.
+            m_packer.PutCodes(m_codes.data(), m_codeCount);
+            m_codeCount = 0;
+            if (m_packer.assignedUpTo(lastCode, m_previous)) {
+                // Table full: no string is in progress any more, the next pixel
+                // starts one.
+                std::fill(m_slots.begin(), m_slots.end(), 0);
+                if (pixel == rowEnd) {
+                    m_hasPending = false;
+                    return;
+                }
+                startString(*pixel++);
+            }
+        }
+    }
+
+    void finish() override
+    {
+        const uint32_t identity = m_tag != 0 ? m_tag : m_scrambledPixel[m_previous];
+        m_packer.endData(m_hasPending, unscramble(identity));
+    }
+
+private:
+    // The walk over pixel..stop, one lookup per pixel, collecting the codes written in
+    // m_codes and counting the codes assigned in lastCode. Stops early right after an
+    // assignment that reaches limit, so that the codes so far are packed at the width
+    // they were written with. Returns the first pixel not walked.
+    const uint8_t* walk(const uint8_t* pixel, const uint8_t* stop, uint32_t& lastCodeInOut, uint32_t limit)
+    {
+        uint32_t* const slots = m_slots.data();
+        uint16_t* written = m_codes.data();
+        uint32_t tag = m_tag;
+        uint32_t previous = m_previous;
+        uint32_t lastCode = lastCodeInOut;
+        while (pixel != stop) {
+            const uint32_t value = *pixel++;
+            // The string's identity: its scrambled code, which for a one-pixel
+            // string is that of its pixel.
+            const uint32_t identity = tag | (m_scrambledPixel[previous] & (0u - static_cast<uint32_t>(tag == 0)));
+            const uint32_t key = (identity << 8) | value;
+            uint32_t slot = tag ^ m_pixelSpread[value] ^ m_lastPixelSpread[previous];
+            uint32_t stored = slots[slot];
+            // Another key in the slot: go on probing (rare, the table stays at most
+            // a quarter full). The probe ends on the key's entry or an empty slot.
+            if (((stored >> CodeBits) ^ key) & (0u - static_cast<uint32_t>(stored != 0))) [[unlikely]] {
+                do {
+                    slot = (slot + 1) & SlotMask;
+                    stored = slots[slot];
+                } while (stored != 0 && (stored >> CodeBits) != key);
+            }
+            // All ones when the string followed by this pixel is new: then the
+            // string's code is written, the longer string gets the next code, and the
+            // pixel starts the next string (tag 0). When it is known, the slot is
+            // stored back unchanged and the code stored is not counted.
+            const uint32_t missMask = 0u - static_cast<uint32_t>(stored == 0);
+            slots[slot] = stored | (((key << CodeBits) | scramble(lastCode + 1)) & missMask);
+            lastCode -= missMask;
+            *written = static_cast<uint16_t>(unscramble(identity));
+            written += missMask & 1;
+            tag = stored & CodeMask;
+            previous = value;
+            if (lastCode >= limit) [[unlikely]]
+                break;
+        }
+        m_tag = tag;
+        m_previous = previous;
+        lastCodeInOut = lastCode;
+        m_codeCount = static_cast<std::size_t>(written - m_codes.data());
+        return pixel;
+    }
+
+    void startString(uint8_t pixel)
+    {
+        m_tag = 0;
+        m_previous = pixel;
+        m_hasPending = true;
+    }
+
+    // 16384 slots of 4 bytes for at most 4094 - 257 entries: at most a quarter full,
+    // and small enough to stay in the first two cache levels.
+    static constexpr uint32_t SlotCount = 16384;
+    static constexpr uint32_t SlotMask = SlotCount - 1;
+    static constexpr int CodeBits = 12;
+    static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
+    // code -> (code + 1) * Multiplier mod 4096 is a bijection (the multiplier is odd);
+    // only code 4095, never assigned, goes to 0.
+    static constexpr uint32_t Multiplier = 0x9E5;
+    static constexpr uint32_t InverseMultiplier = [] {
+        uint32_t inverse = 1;
+        for (int i = 0; i < 11; ++i) // Newton steps: each doubles the correct low bits
+            inverse *= 2 - Multiplier * inverse;
+        return inverse & CodeMask;
+    }();
+    static_assert(((Multiplier * InverseMultiplier) & CodeMask) == 1);
+
+    // Pixels walked before the codes collected are packed: each writes at most one.
+    static constexpr std::size_t ChunkPixels = 4096;
+
+    static uint32_t scramble(uint32_t code) { return ((code + 1) * Multiplier) & CodeMask; }
+    static uint32_t unscramble(uint32_t tag) { return (tag * InverseMultiplier - 1) & CodeMask; }
+
+    LzwCodePacker& m_packer;
+    std::vector<uint32_t> m_slots;
+    std::vector<uint16_t> m_codes = std::vector<uint16_t>(ChunkPixels);
+    std::size_t m_codeCount = 0;
+    std::array<uint32_t, 256> m_pixelSpread{};
+    std::array<uint32_t, 256> m_lastPixelSpread{};
+    std::array<uint32_t, 256> m_scrambledPixel{};
+
+    bool m_hasPending = false;
+    uint32_t m_tag = 0;
+    uint32_t m_previous = 0;
+};
+
+} // namespace
+
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer)
+{
+    return std::make_unique<LzwHashWalk>(packer);
+}
+
+} // namespace vizode::gif

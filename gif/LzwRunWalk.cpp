@@ -1,0 +1,361 @@
+// The run walk: the dictionary walk for rasters that are mostly runs of equal pixels.
+
+#include "LzwDictionaryWalk.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace vizode::gif {
+
+namespace {
+
+// The strings S q with q not the last pixel of S, found by (prefix code, pixel), for
+// rasters of few distinct values: a direct table with one row per code and a slot per
+// distinct value, so a lookup is a single load. A code's row is emptied when the code
+// is assigned, so a clear only has to empty the rows of the one-pixel codes.
+class DirectChildren {
+public:
+    // Rasters whose values map to at most 2^symbolBits symbols through symbols.
+    DirectChildren(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode)
+        : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode),
+          m_children(std::size_t{CodeCount} << symbolBits, 0)
+    {
+    }
+
+    uint32_t find(uint32_t prefix, uint8_t pixel) const
+    {
+        return m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
+    }
+    void add(uint32_t prefix, uint8_t pixel, uint32_t code)
+    {
+        m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
+    }
+    void assigned(uint32_t code)
+    {
+        std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
+    }
+    void clear()
+    {
+        std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
+    }
+
+private:
+    static constexpr uint32_t CodeCount = 4096;
+    std::array<uint8_t, 256> m_symbols{};
+    int m_symbolBits = 0;
+    uint32_t m_clearCode;
+    std::vector<uint16_t> m_children;
+};
+
+// The same strings for rasters of any values (anti-aliased charts and screenshots:
+// long runs, but hundreds of palette indices) in an open-addressing hash: 16384 slots
+// for at most 3837 strings, so probes stay short. A slot holds the key (prefix code,
+// pixel) over the code, and 0 when empty (no string is ever given code 0).
+class HashedChildren {
+public:
+    HashedChildren() : m_slots(SlotCount, 0) {}
+
+    uint32_t find(uint32_t prefix, uint8_t pixel) const
+    {
+        const uint32_t key = (prefix << 8) | pixel;
+        for (uint32_t slot = slotOf(key);; slot = (slot + 1) & SlotMask) {
+            const uint32_t stored = m_slots[slot];
+            if (stored == 0 || (stored >> CodeBits) == key)
+                return stored & CodeMask;
+        }
+    }
+    void add(uint32_t prefix, uint8_t pixel, uint32_t code)
+    {
+        const uint32_t key = (prefix << 8) | pixel;
+        uint32_t slot = slotOf(key);
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & SlotMask;
+        m_slots[slot] = (key << CodeBits) | code;
+    }
+    void assigned(uint32_t) {}
+    void clear() { std::fill(m_slots.begin(), m_slots.end(), 0); }
+
+private:
+    static constexpr uint32_t SlotCount = 16384;
+    static constexpr uint32_t SlotMask = SlotCount - 1;
+    static constexpr int CodeBits = 12;
+    static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
+    static uint32_t slotOf(uint32_t key) { return (key * 0x9E3779B1u) >> 18; }
+
+    std::vector<uint32_t> m_slots;
+};
+
+// The string dictionary of one fill-and-clear cycle.
+//
+// The encoder reads the raster as runs of equal pixels, and the dictionary is laid
+// out for that. A string extended by the pixel it already ends with (S p -> S p p)
+// belongs to the same "run chain" as its prefix: a chain is S p, S pp, S ppp, ...
+// for one S (for the one-pixel codes, S is empty). A dictionary only ever holds a
+// chain together with all its shorter members, so a chain is a list of codes that
+// grows at its end, and crossing k more pixels of the run is one index step: the
+// string in progress at position i becomes the member at position i + k, or the
+// chain's last member is written when the run is longer. The other strings (S q
+// with q not the last pixel of S) are kept by Children (DirectChildren or
+// HashedChildren).
+//
+// Where a string is kept never changes what is found: the output depends only on
+// the dictionary's contents.
+template <class Children>
+class LzwStringTable {
+public:
+    LzwStringTable(Children children, uint32_t clearCode) : m_children(std::move(children)), m_clearCode(clearCode)
+    {
+        clearChains();
+    }
+
+    // The code of prefix followed by pixel, where pixel is not the last pixel of
+    // prefix's string, or 0 when the table lacks it (no string is ever given code 0).
+    uint32_t find(uint32_t prefix, uint8_t pixel) const { return m_children.find(prefix, pixel); }
+
+    // Assigns code to prefix followed by pixel. extendsRun: pixel is the last pixel of
+    // prefix's string, and prefix is then the last member of its chain.
+    void add(uint32_t prefix, uint8_t pixel, uint32_t code, bool extendsRun)
+    {
+        if (extendsRun) {
+            if (m_chainOf[prefix] == NoChain)
+                startChain(prefix);
+            appendToChain(m_chainOf[prefix], code);
+        } else {
+            m_children.add(prefix, pixel, code);
+            m_chainOf[code] = NoChain;
+        }
+        m_children.assigned(code);
+    }
+
+    // Position (1 = first) of code in its chain, the chain's length, and the member
+    // at a position of code's chain.
+    // A code whose string has never been extended by its own last pixel has no
+    // chain record yet: it is then the only member of its chain.
+    uint32_t positionOf(uint32_t code) const
+    {
+        return m_chainOf[code] == NoChain ? 1 : m_positionOf[code];
+    }
+    uint32_t chainLength(uint32_t code) const
+    {
+        return m_chainOf[code] == NoChain ? 1 : m_chainLength[m_chainOf[code]];
+    }
+    uint32_t chainMember(uint32_t code, uint32_t position) const
+    {
+        return m_chainOf[code] == NoChain ? code : m_pool[m_chainStart[m_chainOf[code]] + position - 1];
+    }
+
+    void clear()
+    {
+        m_children.clear();
+        clearChains();
+    }
+
+private:
+    static constexpr uint32_t CodeCount = 4096;
+    // Chains double their room when full, so each takes less than 4 slots per member
+    // and the members of one cycle (every code at most once) fit in 4 x 4096 slots.
+    static constexpr std::size_t PoolSize = 4 * CodeCount;
+    static constexpr uint16_t NoChain = 0xFFFF;
+
+    void clearChains()
+    {
+        m_pool.resize(PoolSize);
+        m_chainStart.resize(CodeCount);
+        m_chainLength.resize(CodeCount);
+        m_chainRoom.resize(CodeCount);
+        m_chainOf.resize(CodeCount);
+        m_positionOf.resize(CodeCount);
+        m_poolUsed = 0;
+        m_chainCount = 0;
+        std::fill_n(m_chainOf.begin(), m_clearCode, NoChain); // the one-pixel strings
+    }
+
+    uint32_t reserve(uint32_t room)
+    {
+        const uint32_t start = m_poolUsed;
+        m_poolUsed += room;
+        if (m_poolUsed > m_pool.size())
+            m_pool.resize(m_poolUsed);
+        return start;
+    }
+
+    void startChain(uint32_t code)
+    {
+        const uint32_t chain = m_chainCount++;
+        m_chainStart[chain] = reserve(1);
+        m_chainRoom[chain] = 1;
+        m_chainLength[chain] = 1;
+        m_pool[m_chainStart[chain]] = static_cast<uint16_t>(code);
+        m_chainOf[code] = static_cast<uint16_t>(chain);
+        m_positionOf[code] = 1;
+    }
+
+    void appendToChain(uint32_t chain, uint32_t code)
+    {
+        const uint32_t length = m_chainLength[chain];
+        if (length == m_chainRoom[chain]) {
+            const uint32_t start = reserve(2 * length);
+            std::copy_n(m_pool.begin() + m_chainStart[chain], length, m_pool.begin() + start);
+            m_chainStart[chain] = start;
+            m_chainRoom[chain] = 2 * length;
+        }
+        m_pool[m_chainStart[chain] + length] = static_cast<uint16_t>(code);
+        m_chainLength[chain] = length + 1;
+        m_chainOf[code] = static_cast<uint16_t>(chain);
+        m_positionOf[code] = static_cast<uint16_t>(length + 1);
+    }
+
+    Children m_children;
+    uint32_t m_clearCode;
+
+    std::vector<uint16_t> m_pool;
+    uint32_t m_poolUsed = 0;
+    uint32_t m_chainCount = 0;
+    std::vector<uint32_t> m_chainStart;
+    std::vector<uint32_t> m_chainLength;
+    std::vector<uint32_t> m_chainRoom;
+    std::vector<uint16_t> m_chainOf;
+    std::vector<uint16_t> m_positionOf;
+};
+
+// Length of the run of value pixel in row[from..width).
+std::size_t runLength(const uint8_t* row, std::size_t from, std::size_t width, uint8_t pixel)
+{
+    std::size_t end = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t pattern = 0x0101010101010101ull * pixel;
+        while (end + 8 <= width) {
+            uint64_t word;
+            std::memcpy(&word, row + end, 8);
+            const uint64_t differing = word ^ pattern;
+            if (differing != 0)
+                return end - from + static_cast<std::size_t>(std::countr_zero(differing) / 8);
+            end += 8;
+        }
+    }
+    while (end < width && row[end] == pixel)
+        ++end;
+    return end - from;
+}
+
+// Greedy longest match over the pixel sequence, taken one run of equal pixels at a
+// step.
+template <class Children>
+class LzwRunWalk final : public LzwDictionaryWalk {
+public:
+    LzwRunWalk(LzwCodePacker& packer, LzwStringTable<Children> table) : m_packer(packer), m_table(std::move(table)) {}
+
+    void encodeRow(const uint8_t* row, std::size_t width) override
+    {
+        // The walk's state is kept in locals inside the loop so that it stays in
+        // registers, and written back around the less frequent steps.
+        uint32_t pendingCode = m_pendingCode;
+        bool hasPending = m_hasPending;
+        uint8_t previous = m_previousPixel;
+        std::size_t i = 0;
+        while (i < width) {
+            const uint8_t pixel = row[i];
+            if (hasPending && pixel == previous) {
+                // The pixel repeats the last one: the string in progress goes on
+                // along its run chain for the whole run, whatever its length.
+                const std::size_t run = runLength(row, i, width, pixel);
+                m_pendingCode = pendingCode;
+                m_hasPending = true;
+                continueRun(pixel, run);
+                pendingCode = m_pendingCode;
+                hasPending = m_hasPending;
+                i += run;
+                continue;
+            }
+            ++i;
+            previous = pixel;
+            if (!hasPending) {
+                pendingCode = pixel;
+                hasPending = true;
+            } else if (const uint32_t code = m_table.find(pendingCode, pixel)) {
+                pendingCode = code;
+            } else {
+                m_pendingCode = pendingCode;
+                writeAndAssign(pixel, false);
+                pendingCode = m_pendingCode;
+                hasPending = m_hasPending;
+            }
+        }
+        m_pendingCode = pendingCode;
+        m_hasPending = hasPending;
+        m_previousPixel = previous;
+    }
+
+    void finish() override { m_packer.endData(m_hasPending, m_pendingCode); }
+
+private:
+    // The string in progress followed by pixel is not in the table: write the
+    // string's code, give the longer string the next code, and start a new string
+    // with pixel. When that assignment fills the table, the packer finishes pixel as
+    // its own code, and no string is left in progress.
+    void writeAndAssign(uint8_t pixel, bool extendsRun)
+    {
+        m_packer.PutCode(m_pendingCode);
+        m_table.add(m_pendingCode, pixel, m_packer.lastCode() + 1, extendsRun);
+        if (m_packer.assignOne(pixel)) {
+            m_table.clear();
+            m_hasPending = false;
+            return;
+        }
+        m_pendingCode = pixel;
+        m_hasPending = true;
+    }
+
+    // `run` more pixels of value pixel follow; the string in progress, if any, ends
+    // with pixel. Greedy matching moves along the string's run chain, writes the
+    // chain's last member when the run is longer, adds the member one longer and
+    // starts over from that pixel: one step per code written, not per pixel.
+    void continueRun(uint8_t pixel, std::size_t run)
+    {
+        while (run > 0) {
+            if (!m_hasPending) {
+                m_pendingCode = pixel;
+                m_hasPending = true;
+                --run;
+                continue;
+            }
+            const uint32_t position = m_table.positionOf(m_pendingCode);
+            const uint32_t length = m_table.chainLength(m_pendingCode);
+            if (position + run <= length) {
+                m_pendingCode = m_table.chainMember(m_pendingCode, position + static_cast<uint32_t>(run));
+                return;
+            }
+            run -= length - position;
+            m_pendingCode = m_table.chainMember(m_pendingCode, length);
+            --run; // the pixel that breaks the match starts the next string
+            writeAndAssign(pixel, true);
+        }
+    }
+
+    LzwCodePacker& m_packer;
+    LzwStringTable<Children> m_table;
+
+    bool m_hasPending = false;
+    uint32_t m_pendingCode = 0;
+    uint8_t m_previousPixel = 0; // the last pixel fed, which ends the string in progress
+};
+
+} // namespace
+
+std::unique_ptr<LzwDictionaryWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
+                                                  const std::array<uint8_t, 256>& symbols, int symbolBits)
+{
+    return std::make_unique<LzwRunWalk<DirectChildren>>(
+        packer, LzwStringTable<DirectChildren>(DirectChildren(symbols, symbolBits, constants.clearCode),
+                                               constants.clearCode));
+}
+
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants)
+{
+    return std::make_unique<LzwRunWalk<HashedChildren>>(
+        packer, LzwStringTable<HashedChildren>(HashedChildren(), constants.clearCode));
+}
+
+} // namespace vizode::gif
