@@ -2,10 +2,8 @@
 // can be reached, the save dialog's settings, and the PDF written from what the window
 // shows at that moment (analysis edits included).
 
-#include "About.h"
-#include "KLan.h"
 #include "PdfTools.h"
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 
 #include <QFile>
 #include <QMenu>
@@ -23,24 +21,19 @@ namespace {
 
 using report::testing::havePdfTools;
 using report::testing::pdfText;
-using vizode::testsupport::ScriptedDialogs;
 
-class SaveReportTest : public ::testing::Test {
+// The window with the About box answered, so that the commands are on.
+class SaveReportTest : public testing::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        form = std::make_unique<TForm1>(&dialogs);
-        about = std::make_unique<TAboutBox>();
-        form->setAboutBox(about.get());
-        form->errorDisplay().setMessageBox([this](QWidget*, const QString&, const QString& text) { messages << text; });
-        about->OKButton->click();
+        testing::WindowTest::SetUp();
+        pressAboutOk();
     }
 
     void load(const QString& path)
     {
-        dialogs.openAnswers.push_back(path);
-        form->mmOpen->trigger();
+        testing::WindowTest::load(path);
         ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     }
     QString sample(const char* name) const { return QStringLiteral(VIZODE_SAMPLES_DIR "/") + QString::fromLatin1(name); }
@@ -50,12 +43,6 @@ protected:
         dialogs.saveAnswers.push_back(answer);
         form->mmSaveReport->trigger();
     }
-
-    QTemporaryDir folder;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TAboutBox> about;
-    QStringList messages;
 };
 
 TEST_F(SaveReportTest, FourthItemUnderSaveReachableWithTheOthers)

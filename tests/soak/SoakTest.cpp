@@ -175,12 +175,3 @@ TEST(Soak, ADayOfWorkDoesNotGrowMemoryOrOpenFiles)
 
 } // namespace
 } // namespace vizode::soak
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
