@@ -39,6 +39,41 @@ void reduceToGreyRamp(const BitmapInfoHeader& header, uint8_t* palette, uint8_t*
     }
 }
 
+// An 8-bit indexed DIB as a BMP file image in a stream: both headers filled, the
+// colour table and the rows (zeroed) for the caller to fill in place.
+struct IndexedDib {
+    std::unique_ptr<MemoryStream> stream;
+    uint8_t* palette = nullptr;
+    uint8_t* rows8 = nullptr;
+};
+
+IndexedDib newIndexedDib(int width, int height)
+{
+    const std::size_t rows8Size = RowStride(width, 8) * std::size_t(height);
+    const std::size_t resultSize = Indexed8HeaderSize + rows8Size;
+    IndexedDib dib;
+    dib.stream = std::make_unique<MemoryStream>();
+    uint8_t* result = dib.stream->extend(resultSize);
+    putBmpFileHeader(result, resultSize, Indexed8HeaderSize);
+    putInfoHeader(result + BmpFileHeaderSize, bmpInfoHeader(width, height, 8));
+    dib.palette = result + BmpHeadersSize;
+    dib.rows8 = result + Indexed8HeaderSize;
+    dib.stream->setPosition(0);
+    return dib;
+}
+
+// A 24-bit bitmap's own rows as the quantiser walks them (top row first in memory, so
+// walked from the last one up).
+PixelRows24 rowsOfRgb24(const TBitmap& bitmap)
+{
+    PixelRows24 rows;
+    rows.first = bitmap.scanLine(bitmap.Height() - 1);
+    rows.step = -static_cast<std::ptrdiff_t>(bitmap.bytesPerLine());
+    rows.width = bitmap.Width();
+    rows.height = bitmap.Height();
+    return rows;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -113,8 +148,30 @@ void TGIFFrame::EncodeFrameFromBitmap()
     if (IsIndexed(SourceBitmap->pixelFormat())) {
         // 2. An indexed bitmap is coded with its own colour table.
         stream = std::make_unique<MemoryStream>();
+    } else if (SourceBitmap->pixelFormat() == PixelFormat::Rgb24 && !IsGreyscale
+               && GlobalMappingMethod == ColourMappingMethod::ByFrequency) {
+        // 3. Every other layout is reduced to 256 colours first, a 24-bit bitmap
+        //    straight from its own rows. Where the quantiser can hand its indices over
+        //    as runs (a chart: long runs of few colours), they go to the encoder as they
+        //    are and no indexed rows are ever written; the coded bytes are the same.
+        uint8_t palette[4 * 256];
+        IndexRuns runs;
+        IndexedDib dib;
+        const bool asRuns = ReduceRowsToRuns(rowsOfRgb24(*SourceBitmap), palette, 256, 0xFF, 0xFF, 0xFF, runs, [&] {
+            dib = newIndexedDib(SourceBitmap->Width(), SourceBitmap->Height());
+            return dib.rows8;
+        });
+        if (asRuns) {
+            EncodeFrameData(SourceBitmap->Width(), SourceBitmap->Height(), palette, 256,
+                            [&runs](MemoryStream& target, const ProgressCallback& progress) {
+                                LzwEncodeRuns(target, runs, progress);
+                            });
+            return;
+        }
+        std::memcpy(dib.palette, palette, sizeof palette);
+        stream = std::move(dib.stream);
     } else {
-        // 3. Every other layout is reduced to 256 colours first.
+        //    The other layouts (and greyscale frames) go through ConvertToIndexedDib.
         const ColourMappingMethod method =
             IsGreyscale ? ColourMappingMethod::GreyRamp : GlobalMappingMethod;
         stream = ConvertToIndexedDib(*SourceBitmap, 8, method);
@@ -163,12 +220,21 @@ void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
             stream.size() - pixelOffset)
         throw EInvalidGraphicOperation(messages::EncodeError);
 
+    // Every entry of the stream's table is taken, grey fillers included.
+    EncodeFrameData(header.biWidth, header.biHeight, bytes + tableOffset, colourCount,
+                    [&](MemoryStream& target, const ProgressCallback& progress) {
+                        LzwEncodeRaster(target, header, IsInterlaced, bytes + pixelOffset, progress);
+                    });
+}
+
+void TGIFFrame::EncodeFrameData(int32_t width, int32_t height, const uint8_t* quads, int32_t colourCount,
+                                const std::function<void(MemoryStream&, const ProgressCallback&)>& encode)
+{
     // Frames are always coded in plain row order.
     IsInterlaced = false;
 
-    // Every entry of the stream's table is taken, grey fillers included.
     TGIFItem& item = *EncodedItem;
-    FillColourTableFromQuads(item.FrameColourTable, bytes + tableOffset, colourCount);
+    FillColourTableFromQuads(item.FrameColourTable, quads, colourCount);
 
     // A fresh or emptied target for the coded data.
     if (item.CodedStream)
@@ -184,7 +250,7 @@ void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
             owner->OnProgress(stage, percent, message);
     };
     try {
-        LzwEncodeRaster(*item.CodedStream, header, IsInterlaced, bytes + pixelOffset, progress);
+        encode(*item.CodedStream, progress);
     } catch (const EAbort&) {
         ResetEncodedItem();
         throw;
@@ -207,8 +273,8 @@ void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
     }
 
     // The frame's size, and a logical screen that holds it.
-    item.FrameWidth = header.biWidth;
-    item.FrameHeight = header.biHeight;
+    item.FrameWidth = width;
+    item.FrameHeight = height;
     if (OwnerImage != nullptr) {
         const int64_t right = int64_t(item.FrameWidth) + OriginLeft;
         const int64_t bottom = int64_t(item.FrameHeight) + OriginTop;
@@ -325,26 +391,18 @@ std::unique_ptr<MemoryStream> ConvertToIndexedDib(const TBitmap& bitmap, int tar
     const std::size_t rows24Size = RowStride(width, 24) * std::size_t(height);
     const std::size_t rows8Size = RowStride(width, 8) * std::size_t(height);
 
-    // 2. The result's headers; its colour table and index rows are filled in place.
-    const std::size_t resultSize = Indexed8HeaderSize + rows8Size;
-    auto stream = std::make_unique<MemoryStream>();
-    uint8_t* result = stream->extend(resultSize);
-    putInfoHeader(result + BmpFileHeaderSize, bmpInfoHeader(width, height, 8));
-    uint8_t* palette = result + BmpHeadersSize;
-    uint8_t* rows8 = result + Indexed8HeaderSize;
+    // 2. The result with its headers; its colour table and index rows are filled in place.
+    IndexedDib result = newIndexedDib(width, height);
+    uint8_t* palette = result.palette;
+    uint8_t* rows8 = result.rows8;
 
-    // 3. A 24-bit bitmap is reduced straight from its own rows (top row first, so
-    //    walked from the last one up). Every other layout is first read into a 24-bit
-    //    work image, and its indices are written over the work rows, so the picture is
-    //    never held twice at full depth. The read fills every pixel byte of every row,
-    //    so only the fill bytes at the row ends are cleared instead of the whole block.
+    // 3. A 24-bit bitmap is reduced straight from its own rows. Every other layout is
+    //    first read into a 24-bit work image, and its indices are written over the work
+    //    rows, so the picture is never held twice at full depth. The read fills every
+    //    pixel byte of every row, so only the fill bytes at the row ends are cleared
+    //    instead of the whole block.
     if (bitmap.pixelFormat() == PixelFormat::Rgb24 && method == ColourMappingMethod::ByFrequency) {
-        PixelRows24 rows;
-        rows.first = bitmap.scanLine(height - 1);
-        rows.step = -static_cast<std::ptrdiff_t>(bitmap.bytesPerLine());
-        rows.width = width;
-        rows.height = height;
-        ReduceRowsByFrequency(rows, palette, rows8, 256, 0xFF, 0xFF, 0xFF);
+        ReduceRowsByFrequency(rowsOfRgb24(bitmap), palette, rows8, 256, 0xFF, 0xFF, 0xFF);
     } else {
         const BitmapInfoHeader workHeader = bmpInfoHeader(width, height, 24);
         std::unique_ptr<uint8_t[]> work(new uint8_t[rows24Size]);
@@ -360,10 +418,7 @@ std::unique_ptr<MemoryStream> ConvertToIndexedDib(const TBitmap& bitmap, int tar
         std::memcpy(rows8, work.get(), rows8Size);
     }
 
-    // 4. File header of the result.
-    putBmpFileHeader(result, resultSize, Indexed8HeaderSize);
-    stream->setPosition(0);
-    return stream;
+    return std::move(result.stream);
 }
 
 int ColourBitsFor(int32_t used)

@@ -87,6 +87,11 @@ public:
     void EncodeFrameFromBitmap();
     // Fills the frame's colour table and coded data from an indexed BMP file image.
     void EncodeFrameFromDib(MemoryStream& stream);
+    // Codes a frame of the given size and colour table (colourCount four-byte entries)
+    // with encode, which writes the image data to its target: the coded item, the
+    // frame's and the global colour table and the logical screen follow from it.
+    void EncodeFrameData(int32_t width, int32_t height, const uint8_t* quads, int32_t colourCount,
+                         const std::function<void(MemoryStream&, const ProgressCallback&)>& encode);
 
     // The picture size: SourceBitmap's, else the coded size, else 0 x 0.
     int32_t Width() const;

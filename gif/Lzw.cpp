@@ -109,11 +109,58 @@ std::size_t imageRowAt(std::size_t n, std::size_t height, bool interlaced)
     return 0;
 }
 
+int symbolBitsFor(int symbolCount)
+{
+    return symbolCount <= 1 ? 0 : std::bit_width(static_cast<unsigned>(symbolCount - 1));
+}
+
 void notify(const ProgressCallback& progress, ProgressStage stage, int percent,
             const std::string& message)
 {
     if (progress)
         progress(stage, percent, message);
+}
+
+} // namespace
+
+namespace {
+
+// Writes the image data through walk: the minimum code size, a clear code, the rows
+// that feedRow(n) feeds to the walk for n = 0 .. height - 1, the end. Keeps the
+// progress protocol, and empties target again on failure if it was empty before.
+template <class FeedRow>
+void encodeRows(MemoryStream& target, const LzwCodeConstants& constants, LzwCodePacker& packer,
+                LzwDictionaryWalk& walk, std::size_t height, bool targetWasEmpty, const ProgressCallback& progress,
+                FeedRow&& feedRow)
+{
+    target.writeByte(static_cast<uint8_t>(constants.minCodeSize));
+    packer.PutCode(constants.clearCode); // every image data block begins with a clear code
+    try {
+        notify(progress, ProgressStage::Starting, 0, {});
+        for (std::size_t n = 0; n < height; ++n) {
+            feedRow(n);
+            notify(progress, ProgressStage::Running, static_cast<int>((n + 1) * 100 / height), {});
+        }
+        walk.finish();
+    } catch (...) {
+        std::string message;
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            message = error.what();
+        } catch (...) {
+        }
+        // The receiver hears of the failure; the original error is the one that
+        // goes on, even if the receiver itself throws now.
+        try {
+            notify(progress, ProgressStage::Ending, 0, message);
+        } catch (...) {
+        }
+        if (targetWasEmpty)
+            target.truncate();
+        throw;
+    }
+    notify(progress, ProgressStage::Ending, 100, {});
 }
 
 } // namespace
@@ -147,15 +194,12 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     }
     LzwCodePacker packer(target, constants);
     std::unique_ptr<LzwDictionaryWalk> walk;
-    if (fewValues) {
-        const int symbolBits = symbolCount <= 1 ? 0 : std::bit_width(static_cast<unsigned>(symbolCount - 1));
-        walk = makeLzwRunWalk(packer, constants, symbols, symbolBits);
-    } else {
-        if (mostlyRuns(rows, width, height, stride))
-            walk = makeLzwHashedRunWalk(packer, constants);
-        else
-            walk = makeLzwHashWalk(packer);
-    }
+    if (fewValues)
+        walk = makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount));
+    else if (mostlyRuns(rows, width, height, stride))
+        walk = makeLzwHashedRunWalk(packer, constants);
+    else
+        walk = makeLzwHashWalk(packer);
     // Room for the coded data at once, so that it rarely grows (and is rarely held twice
     // while it does): rasters of few values code to well under an eighth of their bytes,
     // those of many values (anti-aliased charts, photographs) mostly to under half.
@@ -163,42 +207,74 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
         target.reserve(stride * height / (fewValues ? 8 : 2) + 1024);
     std::vector<uint8_t> unpacked(bitCount == 8 ? 0 : width);
 
-    target.writeByte(static_cast<uint8_t>(constants.minCodeSize));
-    packer.PutCode(constants.clearCode); // every image data block begins with a clear code
-    try {
-        notify(progress, ProgressStage::Starting, 0, {});
-        for (std::size_t n = 0; n < height; ++n) {
-            const std::size_t storedRow = height - 1 - imageRowAt(n, height, interlaced);
-            const uint8_t* stored = rows + storedRow * stride;
-            if (bitCount == 8) {
-                walk->encodeRow(stored, width);
-            } else {
-                unpackRow(stored, bitCount, width, unpacked.data());
-                walk->encodeRow(unpacked.data(), width);
+    encodeRows(target, constants, packer, *walk, height, targetWasEmpty, progress, [&](std::size_t n) {
+        const std::size_t storedRow = height - 1 - imageRowAt(n, height, interlaced);
+        const uint8_t* stored = rows + storedRow * stride;
+        if (bitCount == 8) {
+            walk->encodeRow(stored, width);
+        } else {
+            unpackRow(stored, bitCount, width, unpacked.data());
+            walk->encodeRow(unpacked.data(), width);
+        }
+    });
+}
+
+void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCallback& progress)
+{
+    const std::size_t height = runs.height > 0 ? static_cast<std::size_t>(runs.height) : 0;
+    if (runs.width < 0 || runs.height < 0 || runs.rowStarts.size() != height + 1 || runs.rowStarts.back() != runs.runs.size())
+        throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
+    const LzwCodeConstants constants = LzwCodeConstants::forBitCount(8);
+    const bool targetWasEmpty = target.size() == 0;
+
+    // Every value of the record is a pixel of the picture, so the palette indices its
+    // values map to are the raster's distinct values.
+    std::array<bool, 256> used{};
+    for (const uint8_t index : runs.indexOf)
+        used[index] = true;
+    std::array<uint8_t, 256> symbols{};
+    int symbolCount = 0;
+    for (std::size_t index = 0; index < used.size(); ++index)
+        if (used[index])
+            symbols[index] = static_cast<uint8_t>(symbolCount++);
+    const bool fewValues = symbolCount <= MaxRunWalkValues;
+
+    LzwCodePacker packer(target, constants);
+    std::unique_ptr<LzwDictionaryWalk> walk = fewValues
+        ? makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount))
+        : makeLzwHashedRunWalk(packer, constants);
+    if (targetWasEmpty)
+        target.reserve(RowStride(runs.width, 8) * height / (fewValues ? 8 : 2) + 1024);
+
+    // Neighbouring runs of different colours may have the same palette index: they
+    // go to the walk as one run.
+    uint8_t pendingIndex = 0;
+    std::size_t pendingLength = 0;
+    encodeRows(target, constants, packer, *walk, height, targetWasEmpty, progress, [&](std::size_t n) {
+        // A row's runs must lie in the record and fill exactly its width.
+        const std::size_t storedRow = height - 1 - n;
+        const uint32_t first = runs.rowStarts[storedRow], end = runs.rowStarts[storedRow + 1];
+        if (first > end || end > runs.runs.size())
+            throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
+        std::size_t filled = 0;
+        for (uint32_t i = first; i < end; ++i) {
+            const uint32_t run = runs.runs[i];
+            if (IndexRuns::valueOf(run) >= runs.indexOf.size())
+                throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
+            const uint8_t index = runs.indexOf[IndexRuns::valueOf(run)];
+            if (index != pendingIndex && pendingLength > 0) {
+                walk->encodeRun(pendingIndex, pendingLength);
+                pendingLength = 0;
             }
-            notify(progress, ProgressStage::Running,
-                   static_cast<int>((n + 1) * 100 / height), {});
+            pendingIndex = index;
+            pendingLength += IndexRuns::lengthOf(run);
+            filled += IndexRuns::lengthOf(run);
         }
-        walk->finish();
-    } catch (...) {
-        std::string message;
-        try {
-            throw;
-        } catch (const std::exception& error) {
-            message = error.what();
-        } catch (...) {
-        }
-        // The receiver hears of the failure; the original error is the one that
-        // goes on, even if the receiver itself throws now.
-        try {
-            notify(progress, ProgressStage::Ending, 0, message);
-        } catch (...) {
-        }
-        if (targetWasEmpty)
-            target.truncate();
-        throw;
-    }
-    notify(progress, ProgressStage::Ending, 100, {});
+        if (filled != static_cast<std::size_t>(runs.width))
+            throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
+        if (n + 1 == height && pendingLength > 0)
+            walk->encodeRun(pendingIndex, pendingLength);
+    });
 }
 
 } // namespace vizode::gif

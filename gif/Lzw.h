@@ -27,6 +27,7 @@
 // giflib decodes every output back to the raster.
 
 #include "Dib.h"
+#include "IndexRuns.h"
 #include "Progress.h"
 
 #include <cstdint>
@@ -44,5 +45,11 @@ namespace vizode::gif {
 // like coded data.
 void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool interlaced,
                      const uint8_t* rows, const ProgressCallback& progress);
+
+// The same image data for an 8-bit raster handed over as runs (never interlaced): the
+// bytes are exactly those LzwEncodeRaster writes for the rows the runs describe. A
+// record whose row starts or values do not fit together raises
+// EInvalidGraphicOperation.
+void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCallback& progress);
 
 } // namespace vizode::gif

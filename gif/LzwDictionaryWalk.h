@@ -26,6 +26,15 @@ public:
     virtual ~LzwDictionaryWalk() = default;
     // The next row of pixels, one palette index per byte.
     virtual void encodeRow(const uint8_t* row, std::size_t width) = 0;
+    // The next length pixels, all of value pixel, exactly as encodeRow would take them.
+    virtual void encodeRun(uint8_t pixel, std::size_t length)
+    {
+        std::array<uint8_t, 256> pixels;
+        pixels.fill(pixel);
+        for (; length > pixels.size(); length -= pixels.size())
+            encodeRow(pixels.data(), pixels.size());
+        encodeRow(pixels.data(), length);
+    }
     // After the last row: the string in progress, the end code, the last bytes.
     virtual void finish() = 0;
 };

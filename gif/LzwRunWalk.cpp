@@ -288,6 +288,27 @@ public:
         m_previousPixel = previous;
     }
 
+    void encodeRun(uint8_t pixel, std::size_t length) override
+    {
+        if (length == 0)
+            return;
+        if (!m_hasPending || pixel != m_previousPixel) {
+            // The run's first pixel, as encodeRow takes a pixel that differs from
+            // the one before it.
+            m_previousPixel = pixel;
+            --length;
+            if (!m_hasPending) {
+                m_pendingCode = pixel;
+                m_hasPending = true;
+            } else if (const uint32_t code = m_table.find(m_pendingCode, pixel)) {
+                m_pendingCode = code;
+            } else {
+                writeAndAssign(pixel, false);
+            }
+        }
+        continueRun(pixel, length);
+    }
+
     void finish() override { m_packer.endData(m_hasPending, m_pendingCode); }
 
 private:

@@ -424,25 +424,31 @@ uint16_t HashColour(uint8_t red, uint8_t green, uint8_t blue)
 namespace {
 
 // The runs a count has met, in memory order, each as its entry index and length, so
-// that the indices can be written without reading the 24-bit pixels again. A picture
-// of many short runs would need too much room: past a run for every eight pixels
-// (half a byte per pixel) the record gives up, and the pixels are read again.
+// that the indices can be written without reading the 24-bit pixels again, or handed
+// over as runs. A picture of many short runs would need too much room: past a run for
+// every eight pixels (half a byte per pixel) the record gives up, and the pixels are
+// read again.
 class RunRecord {
 public:
     explicit RunRecord(const PixelRows24& rows)
         : m_capacity(static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(rows.height) / 8 + 1)
     {
-        m_runs.reserve(m_capacity);
+        m_record.width = rows.width;
+        m_record.height = rows.height;
+        m_record.runs.reserve(m_capacity);
+        m_record.rowStarts.reserve(static_cast<std::size_t>(rows.height) + 1);
     }
 
     bool complete() const { return m_complete; }
 
-    void add(int entry, std::size_t run)
+    void add(int entry, std::size_t x, std::size_t run)
     {
         if (!m_complete)
             return;
-        for (; run > MaxLength; run -= MaxLength)
-            push(entry, MaxLength);
+        if (x == 0)
+            m_record.rowStarts.push_back(static_cast<uint32_t>(m_record.runs.size()));
+        for (; run > IndexRuns::MaxLength; run -= IndexRuns::MaxLength)
+            push(entry, IndexRuns::MaxLength);
         push(entry, run);
     }
 
@@ -456,9 +462,9 @@ public:
         const std::size_t stride8 = RowStride(rows24.width, 8);
         uint8_t* row = rows8;
         std::size_t x = 0;
-        for (const uint32_t run : m_runs) {
-            const std::size_t length = run >> EntryBits;
-            fillIndices(row + x, indexOf[run & EntryMask], length);
+        for (const uint32_t run : m_record.runs) {
+            const std::size_t length = IndexRuns::lengthOf(run);
+            fillIndices(row + x, indexOf[IndexRuns::valueOf(run)], length);
             x += length;
             if (x == width) { // runs never cross a row's end
                 x = 0;
@@ -467,31 +473,38 @@ public:
         }
     }
 
-private:
-    static constexpr int EntryBits = 12; // entry indices are below 2049
-    static constexpr uint32_t EntryMask = (1u << EntryBits) - 1;
-    static constexpr std::size_t MaxLength = (std::size_t{1} << (32 - EntryBits)) - 1;
+    // The record as runs of entries, with each entry's palette index.
+    void handOver(const ColourHistogram& histogram, IndexRuns& runs)
+    {
+        m_record.rowStarts.push_back(static_cast<uint32_t>(m_record.runs.size()));
+        m_record.indexOf.resize(static_cast<std::size_t>(histogram.EntryCount));
+        for (int entry = 0; entry < histogram.EntryCount; ++entry)
+            m_record.indexOf[static_cast<std::size_t>(entry)] = histogram.Entries[entry].PaletteIndex;
+        runs = std::move(m_record);
+    }
 
+private:
     void push(int entry, std::size_t run)
     {
-        if (m_runs.size() == m_capacity) {
+        if (m_record.runs.size() == m_capacity) {
             m_complete = false;
-            m_runs = {};
+            m_record.runs = {};
+            m_record.rowStarts = {};
             return;
         }
-        m_runs.push_back(static_cast<uint32_t>(entry) | (static_cast<uint32_t>(run) << EntryBits));
+        m_record.runs.push_back(static_cast<uint32_t>(entry) | (static_cast<uint32_t>(run) << IndexRuns::ValueBits));
     }
 
     std::size_t m_capacity;
     bool m_complete = true;
-    std::vector<uint32_t> m_runs;
+    IndexRuns m_record;
 };
 
 bool countColours(ColourHistogram& histogram, const PixelRows24& rows24, RunRecord* record)
 {
     const uint32_t mask = maskKey(histogram);
     ColourMemo memo; // entries never move while counting
-    return forEachRun(rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
+    return forEachRun(rows24, [&](uint32_t pixel, std::size_t, std::size_t x, std::size_t run) {
         int entry = memo.find(pixel);
         if (entry < 0) {
             entry = findOrAdd(histogram, pixel & mask);
@@ -501,7 +514,7 @@ bool countColours(ColourHistogram& histogram, const PixelRows24& rows24, RunReco
         }
         histogram.Entries[entry].PixelCount += static_cast<int32_t>(run);
         if (record != nullptr)
-            record->add(entry, run);
+            record->add(entry, x, run);
         return true;
     });
 }
@@ -623,17 +636,30 @@ void ReduceByFrequency(const BitmapInfoHeader& header, uint8_t* palette, const u
 void ReduceRowsByFrequency(const PixelRows24& rows24, uint8_t* palette, uint8_t* rows8, int coloursWanted,
                            uint8_t maskRed, uint8_t maskGreen, uint8_t maskBlue)
 {
+    IndexRuns unused;
+    ReduceRowsToRuns(rows24, palette, coloursWanted, maskRed, maskGreen, maskBlue, unused, [rows8] { return rows8; },
+                     false);
+}
+
+bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWanted, uint8_t maskRed,
+                      uint8_t maskGreen, uint8_t maskBlue, IndexRuns& runs, const std::function<uint8_t*()>& rowsWanted,
+                      bool runsWanted)
+{
     auto histogram = std::make_unique<ColourHistogram>();
     histogram->reset(maskRed, maskGreen, maskBlue);
     {
         RunRecord record(rows24);
         if (countColours(*histogram, rows24, &record)) {
             ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
+            if (record.complete() && runsWanted) {
+                record.handOver(*histogram, runs);
+                return true;
+            }
             if (record.complete())
-                record.map(*histogram, rows24, rows8);
+                record.map(*histogram, rows24, rowsWanted());
             else
-                mapToPalette(*histogram, rows24, rows8);
-            return;
+                mapToPalette(*histogram, rows24, rowsWanted());
+            return false;
         }
     }
 
@@ -646,8 +672,8 @@ void ReduceRowsByFrequency(const PixelRows24& rows24, uint8_t* palette, uint8_t*
         PackedCounter counter(*histogram);
         if (counter.count(*histogram, rows24)) {
             ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
-            counter.map(*histogram, rows24, rows8);
-            return;
+            counter.map(*histogram, rows24, rowsWanted());
+            return false;
         }
     }
     // Count again from the first pixel for every step (masks of other shapes, or a
@@ -658,7 +684,8 @@ void ReduceRowsByFrequency(const PixelRows24& rows24, uint8_t* palette, uint8_t*
         histogram->reset(masks.red, masks.green, masks.blue);
     } while (!countColours(*histogram, rows24, nullptr));
     ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
-    mapToPalette(*histogram, rows24, rows8);
+    mapToPalette(*histogram, rows24, rowsWanted());
+    return false;
 }
 
 } // namespace vizode::gif

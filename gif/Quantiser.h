@@ -10,9 +10,11 @@
 // It keeps no state between calls and needs nothing but memory.
 
 #include "Dib.h"
+#include "IndexRuns.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace vizode::gif {
 
@@ -85,5 +87,15 @@ void ReduceByFrequency(const BitmapInfoHeader& header, uint8_t* palette, const u
 // own rows do (rows8 == rows24.first with a positive step).
 void ReduceRowsByFrequency(const PixelRows24& rows24, uint8_t* palette, uint8_t* rows8, int coloursWanted,
                            uint8_t maskRed, uint8_t maskGreen, uint8_t maskBlue);
+
+// The same reduction, handing the indices over as runs where it can: when the picture's
+// colours fit the histogram at the starting masks and its runs fit a record of at most
+// one run per eight pixels (and runsWanted is set), runs receives them with each run's
+// histogram entry as its value, and the call returns true. Otherwise it asks rowsWanted
+// (once) for 8-bit rows to write the indices to, as ReduceRowsByFrequency does, and
+// returns false.
+bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWanted, uint8_t maskRed,
+                      uint8_t maskGreen, uint8_t maskBlue, IndexRuns& runs, const std::function<uint8_t*()>& rowsWanted,
+                      bool runsWanted = true);
 
 } // namespace vizode::gif

@@ -36,6 +36,7 @@
 
 #include <malloc.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,12 @@ void operator delete[](void* block, std::size_t) noexcept { countedRelease(block
 namespace vizode::gif::bench {
 namespace {
 
+// One encode in a fresh process: the median CPU time and the page faults it took.
+struct FirstEncode {
+    double milliseconds = 0;
+    long pageFaults = 0;
+};
+
 struct Prepared {
     std::string name;
     Scene scene;
@@ -95,8 +102,8 @@ struct Prepared {
     std::vector<uint8_t> indicesTopDown; // the same indices, width per row, top row first
     std::vector<uint8_t> palette;    // 256 x BGR0
     std::size_t distinctColours = 0;
-    double firstOurs = 0;   // ms, median of fresh processes
-    double firstGiflib = 0; // ms
+    FirstEncode firstOurs;
+    FirstEncode firstGiflib;
     double peakBytesPerPixel = 0;
 };
 
@@ -232,38 +239,50 @@ double cpuMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The CPU time of one encode in a forked child that has encoded nothing before: the
-// median of a few such children.
-double firstEncodeMilliseconds(const Prepared& p, std::size_t (*encode)(const Prepared&))
+long minorFaults()
 {
-    std::vector<double> times;
-    for (int child = 0; child < 5; ++child) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The CPU time and page faults of one encode in a forked child that has encoded
+// nothing before: the median of a few such children. First touches of memory are
+// what makes a first encode slow, so the faults are printed beside the time.
+FirstEncode firstEncode(const Prepared& p, std::size_t (*encode)(const Prepared&))
+{
+    std::vector<FirstEncode> runs;
+    for (int child = 0; child < 9; ++child) {
         int channel[2];
         if (pipe(channel) != 0)
-            return 0;
+            return {};
         const pid_t pid = fork();
         if (pid == 0) {
             close(channel[0]);
+            const long faultsBefore = minorFaults();
             const double start = cpuMilliseconds();
             encode(p);
-            const double elapsed = cpuMilliseconds() - start;
-            if (write(channel[1], &elapsed, sizeof elapsed) != sizeof elapsed)
+            FirstEncode measured;
+            measured.milliseconds = cpuMilliseconds() - start;
+            measured.pageFaults = minorFaults() - faultsBefore;
+            if (write(channel[1], &measured, sizeof measured) != sizeof measured)
                 _exit(1);
             _exit(0);
         }
         close(channel[1]);
-        double elapsed = 0;
-        const bool got = pid > 0 && read(channel[0], &elapsed, sizeof elapsed) == sizeof elapsed;
+        FirstEncode measured;
+        const bool got = pid > 0 && read(channel[0], &measured, sizeof measured) == sizeof measured;
         close(channel[0]);
         if (pid > 0)
             waitpid(pid, nullptr, 0);
         if (got)
-            times.push_back(elapsed);
+            runs.push_back(measured);
     }
-    if (times.empty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    if (runs.empty())
+        return {};
+    std::sort(runs.begin(), runs.end(),
+              [](const FirstEncode& a, const FirstEncode& b) { return a.milliseconds < b.milliseconds; });
+    return runs[runs.size() / 2];
 }
 
 // The most memory our encode holds at once beyond what was allocated before it (the
@@ -433,8 +452,8 @@ int main(int argc, char** argv)
 
     // Fresh-process and memory figures first, while no encode has run in this process.
     for (Prepared& picture : pictures) {
-        picture.firstOurs = firstEncodeMilliseconds(picture, encodeOurs);
-        picture.firstGiflib = firstEncodeMilliseconds(picture, encodeGiflib);
+        picture.firstOurs = firstEncode(picture, encodeOurs);
+        picture.firstGiflib = firstEncode(picture, encodeGiflib);
     }
     for (Prepared& picture : pictures)
         picture.peakBytesPerPixel = peakExtraBytesPerPixel(picture);
@@ -457,19 +476,22 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\nPer picture (CPU ms; x = giflib / ours; q/f = our quantise / floor, the floor being one\n"
-                "hash-and-count pass; first = one encode in a fresh process; peak = our extra bytes per pixel):\n");
-    std::printf("%-20s %7s | %-22s | %-22s | %-29s | %-22s | %s\n", "picture", "colours",
-                "whole: ours giflib x", "first: ours giflib x", "quantise: ours giflib floor q/f",
+                "hash-and-count pass; first = one encode in a fresh process, with the page faults it took;\n"
+                "peak = our extra bytes per pixel):\n");
+    std::printf("%-20s %7s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture", "colours",
+                "whole: ours giflib x", "first: ours giflib x", "faults: o g", "quantise: ours giflib floor q/f",
                 "lzw: ours giflib x", "peak");
     for (const Prepared& p : pictures) {
         auto t = [&](const char* kind) { return reporter.time(std::string(kind) + "/" + p.name); };
         const double whole = t("Whole/Ours"), wholeTheirs = t("Whole/Giflib");
         const double quantise = t("Quantise/Ours"), floor = t("Floor/Count");
         const double lzw = t("Lzw/Ours"), lzwTheirs = t("Lzw/Giflib");
-        std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f "
-                    "%6.2fx | %4.2f\n",
-                    p.name.c_str(), p.distinctColours, whole, wholeTheirs, ratio(wholeTheirs, whole), p.firstOurs,
-                    p.firstGiflib, ratio(p.firstGiflib, p.firstOurs), quantise, t("Quantise/Giflib"), floor,
+        std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %5ld %6ld | %6.2f %6.2f %6.2f %5.2f | "
+                    "%6.2f %6.2f %6.2fx | %4.2f\n",
+                    p.name.c_str(), p.distinctColours, whole, wholeTheirs, ratio(wholeTheirs, whole),
+                    p.firstOurs.milliseconds, p.firstGiflib.milliseconds,
+                    ratio(p.firstGiflib.milliseconds, p.firstOurs.milliseconds), p.firstOurs.pageFaults,
+                    p.firstGiflib.pageFaults, quantise, t("Quantise/Giflib"), floor,
                     floor > 0 ? quantise / floor : 0, lzw, lzwTheirs, ratio(lzwTheirs, lzw), p.peakBytesPerPixel);
     }
     return 0;

@@ -19,7 +19,8 @@ struct AntiAliasedChart {
     std::vector<uint8_t> pixels; // blue, green, red per pixel, top row first, no fill bytes
 };
 
-inline AntiAliasedChart drawAntiAliasedChart(int width, int height, uint32_t seed)
+// One text-like label per pixelsPerLabel pixels.
+inline AntiAliasedChart drawAntiAliasedChart(int width, int height, uint32_t seed, int pixelsPerLabel = 900)
 {
     AntiAliasedChart chart;
     chart.width = width;
@@ -53,7 +54,7 @@ inline AntiAliasedChart drawAntiAliasedChart(int width, int height, uint32_t see
     }
     // Text-like strokes: short dark strokes with soft edges, in rows like labels.
     const uint8_t text[3] = {0, 0, 0};
-    for (int label = 0; label < width * height / 900; ++label) {
+    for (int label = 0; label < width * height / pixelsPerLabel; ++label) {
         const int x0 = static_cast<int>(random() % static_cast<uint32_t>(width));
         const int y0 = static_cast<int>(random() % static_cast<uint32_t>(height));
         for (int stroke = 0; stroke < 5; ++stroke) {

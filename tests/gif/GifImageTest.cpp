@@ -6,10 +6,12 @@
 #include "LittleEndian.h"
 #include "TestPictures.h"
 #include "AntiAliasedChart.h"
+#include "GiflibDecode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace vizode::gif {
@@ -313,7 +315,12 @@ TEST(GifImageEncodeTest, AFrameWithCodedDataIsNotCodedAgain)
 // next save codes the frame afresh.
 TEST(GifImageEncodeTest, AnAbortResetsTheFrameAndIsPassedOn)
 {
-    for (const ProgressStage abortAt : {ProgressStage::Starting, ProgressStage::Running}) {
+    // A picture of one colour goes to the encoder as runs, the other as index rows.
+    using ColourAt = std::function<TColor(int, int)>;
+    const ColourAt oneColour = [](int, int) { return RGB(10, 20, 30); };
+    const std::pair<ProgressStage, ColourAt> cases[] = {
+        {ProgressStage::Starting, manyColours}, {ProgressStage::Running, manyColours}, {ProgressStage::Running, oneColour}};
+    for (const auto& [abortAt, colourAt] : cases) {
         SCOPED_TRACE(int(abortAt));
         TGIFImage image;
         bool abort = true;
@@ -321,7 +328,7 @@ TEST(GifImageEncodeTest, AnAbortResetsTheFrameAndIsPassedOn)
             if (abort && stage == abortAt)
                 throw EAbort();
         };
-        assign(image, makePicture(20, 20, PixelFormat::Rgb24, manyColours));
+        assign(image, makePicture(20, 20, PixelFormat::Rgb24, colourAt));
         image.FrameList[0]->DelayMs = 50;
         const auto itemBefore = image.FrameList[0]->EncodedItem;
 
@@ -440,6 +447,43 @@ TEST(ConvertToIndexedDibTest, TwentyFourBitRowsReadInPlaceGiveWhatTheCopyGives)
             ASSERT_TRUE(std::equal(inPlace->data() + 1078 + y * stride8, inPlace->data() + 1078 + y * stride8 + width,
                                    copied->data() + 1078 + y * stride8))
                 << y;
+    }
+}
+
+// A 24-bit frame goes to the encoder as runs where the quantiser can record them, as
+// index rows where it cannot; a 32-bit frame always goes through the indexed DIB. The
+// files are the same.
+TEST(GifImageEncodeTest, TwentyFourBitFramesCodeAsThirtyTwoBitOnes)
+{
+    const testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(1023, 369, 3, 6000); // as runs
+    const struct {
+        const char* name;
+        int width, height;
+        std::function<TColor(int, int)> colourAt;
+    } cases[] = {
+        {"anti-aliased chart", 1023, 369,
+         [&](int x, int y) {
+             const uint8_t* p = chart.pixels.data() + 3 * (std::size_t(y) * 1023 + x);
+             return RGB(p[2], p[1], p[0]);
+         }},
+        {"short runs", 97, 41, manyColours},
+        {"more colours than the histogram holds", 300, 200,
+         [](int x, int y) { return RGB(x * 7 % 256, y * 5 % 256, (x * y) % 256); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gifOf = [&](PixelFormat format) {
+            TGIFImage image;
+            assign(image, makePicture(c.width, c.height, format, c.colourAt));
+            MemoryStream stream;
+            image.SaveToStream(stream);
+            return stream.bytes();
+        };
+        const std::vector<uint8_t> fromRgb24 = gifOf(PixelFormat::Rgb24);
+        EXPECT_EQ(fromRgb24, gifOf(PixelFormat::Rgb32));
+        const auto decoded = testing::DecodeGifWithGiflib(fromRgb24);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_EQ(decoded.width(), c.width);
     }
 }
 

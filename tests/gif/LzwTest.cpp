@@ -815,6 +815,157 @@ TEST(LzwAntiAliasedChart, EveryWalkMatchesTheReference)
     }
 }
 
+// ---------------------------------------------------------------------------------
+// Indices handed over as runs: the bytes are those of the same raster as rows.
+
+// The runs of a raster given top row first, stored rows bottom-up. Each run's value
+// is its pixel, or its pixel + 256 for every other run, and runs are cut in two at
+// random, so that neighbouring runs of different values often share a palette index.
+IndexRuns runsOf(const std::vector<uint8_t>& pixels, int width, int height, std::mt19937& random)
+{
+    IndexRuns runs;
+    runs.width = width;
+    runs.height = height;
+    runs.indexOf.resize(512);
+    for (std::size_t value = 0; value < runs.indexOf.size(); ++value)
+        runs.indexOf[value] = static_cast<uint8_t>(value & 0xFF);
+    bool alternate = false;
+    auto push = [&](uint8_t pixel, std::size_t length) {
+        const uint32_t value = pixel + (alternate ? 256u : 0u);
+        alternate = !alternate;
+        runs.runs.push_back(value | static_cast<uint32_t>(length << IndexRuns::ValueBits));
+    };
+    for (int stored = 0; stored < height; ++stored) {
+        runs.rowStarts.push_back(static_cast<uint32_t>(runs.runs.size()));
+        const uint8_t* row = pixels.data() + static_cast<std::size_t>(height - 1 - stored) * width;
+        for (int x = 0; x < width;) {
+            int end = x + 1;
+            while (end < width && row[end] == row[x])
+                ++end;
+            const std::size_t length = static_cast<std::size_t>(end - x);
+            if (length > 1 && random() % 4 == 0) {
+                const std::size_t cut = 1 + random() % (length - 1);
+                push(row[x], cut);
+                push(row[x], length - cut);
+            } else {
+                push(row[x], length);
+            }
+            x = end;
+        }
+    }
+    runs.rowStarts.push_back(static_cast<uint32_t>(runs.runs.size()));
+    return runs;
+}
+
+std::vector<uint8_t> encodeRuns(const IndexRuns& runs, const ProgressCallback& progress = {})
+{
+    MemoryStream target;
+    LzwEncodeRuns(target, runs, progress);
+    return target.bytes();
+}
+
+TEST(LzwRuns, SameBytesAsTheRasterForEveryKindOfPicture)
+{
+    std::mt19937 random(11);
+    const testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(1023, 369, 5);
+    const std::vector<uint8_t> many = chartIndices(chart, 256); // hashed strings
+    const std::vector<uint8_t> few = chartIndices(chart, 20);   // the direct table
+    ASSERT_GT(distinctValues(many), 32u);
+    ASSERT_LE(distinctValues(few), 32u);
+    const struct {
+        const char* name;
+        int width, height;
+        std::vector<uint8_t> pixels;
+    } cases[] = {
+        {"chart of many indices", 1023, 369, many},
+        {"chart of few indices", 1023, 369, few},
+        {"short runs through many clears", 999, 777, runPixels(8, 999 * 777, 256, 6, random)},
+        {"one colour", 2999, 600, std::vector<uint8_t>(2999 * 600, 7)},
+        {"one pixel", 1, 1, {200}},
+        {"one column", 1, 300, runPixels(8, 300, 3, 9, random)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raster raster = makeRaster(8, c.width, c.height, c.pixels, 5);
+        EXPECT_EQ(encodeRuns(runsOf(c.pixels, c.width, c.height, random)), encode(raster));
+    }
+    // The proven walks stand in for the reference on the large cases; on a chart the
+    // reference itself is fast enough.
+    EXPECT_EQ(encodeRuns(runsOf(many, 1023, 369, random)), referenceEncode(makeRaster(8, 1023, 369, many, 6)));
+}
+
+// The quantiser's own hand-over: its runs code to the bytes of its index rows. A picture
+// of too many runs for the record (the small one: its lines make most of it) gets the
+// index rows instead.
+TEST(LzwRuns, QuantiserRunsCodeAsItsRows)
+{
+    for (const auto& [width, height, asRuns] : {std::tuple{1023, 369, true}, std::tuple{301, 97, false}}) {
+        SCOPED_TRACE(width);
+        // Labels as sparse as on the program's charts.
+        const testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(width, height, 3, 6000);
+        PixelRows24 rows;
+        rows.first = chart.pixels.data() + 3 * static_cast<std::size_t>(width) * (height - 1);
+        rows.step = -3 * static_cast<std::ptrdiff_t>(width);
+        rows.width = width;
+        rows.height = height;
+        const std::size_t rowsSize = RowStride(width, 8) * static_cast<std::size_t>(height);
+        std::vector<uint8_t> palette(1024), paletteOfRuns(1024);
+        std::vector<uint8_t> rows8(rowsSize), rowsOfRuns(rowsSize);
+        ReduceRowsByFrequency(rows, palette.data(), rows8.data(), 256, 0xFF, 0xFF, 0xFF);
+        IndexRuns runs;
+        int rowsAsked = 0;
+        ASSERT_EQ(ReduceRowsToRuns(rows, paletteOfRuns.data(), 256, 0xFF, 0xFF, 0xFF, runs,
+                                   [&] {
+                                       ++rowsAsked;
+                                       return rowsOfRuns.data();
+                                   }),
+                  asRuns);
+        EXPECT_EQ(rowsAsked, asRuns ? 0 : 1);
+        EXPECT_EQ(paletteOfRuns, palette);
+        BitmapInfoHeader header;
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biBitCount = 8;
+        MemoryStream fromRows;
+        LzwEncodeRaster(fromRows, header, false, rows8.data(), {});
+        if (asRuns) {
+            EXPECT_EQ(encodeRuns(runs), fromRows.bytes());
+        } else {
+            for (int y = 0; y < height; ++y) // the fill bytes carry no meaning
+                ASSERT_TRUE(std::equal(rows8.begin() + RowStride(width, 8) * y, rows8.begin() + RowStride(width, 8) * y + width,
+                                       rowsOfRuns.begin() + RowStride(width, 8) * y));
+        }
+    }
+}
+
+TEST(LzwRuns, RecordsThatDoNotFitTogetherAreRefused)
+{
+    std::mt19937 random(3);
+    const std::vector<uint8_t> pixels = runPixels(8, 40 * 30, 4, 9, random);
+    const IndexRuns good = runsOf(pixels, 40, 30, random);
+    const struct {
+        const char* name;
+        void (*spoil)(IndexRuns&);
+    } cases[] = {
+        {"a row start missing", [](IndexRuns& r) { r.rowStarts.pop_back(); }},
+        {"last start not the end", [](IndexRuns& r) { r.rowStarts.back() -= 1; }},
+        {"a start beyond the runs", [](IndexRuns& r) { r.rowStarts[5] = static_cast<uint32_t>(r.runs.size() + 9); }},
+        {"starts out of order", [](IndexRuns& r) { std::swap(r.rowStarts[20], r.rowStarts[21]); }},
+        {"a row too short", [](IndexRuns& r) { r.runs[r.rowStarts[29]] -= 1u << IndexRuns::ValueBits; }},
+        {"a value without an index", [](IndexRuns& r) { r.runs[3] |= IndexRuns::ValueMask; }},
+        {"negative width", [](IndexRuns& r) { r.width = -40; }},
+    };
+    ASSERT_NO_THROW(encodeRuns(good));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexRuns spoilt = good;
+        c.spoil(spoilt);
+        MemoryStream target;
+        EXPECT_THROW(LzwEncodeRuns(target, spoilt, {}), EInvalidGraphicOperation);
+        EXPECT_EQ(target.size(), 0u);
+    }
+}
+
 // One colour only: the k-th code after a clear stands for k pixels, until code 4094
 // has been assigned; then the one-pixel code and a clear code follow, over and over,
 // each fill happening in the middle of the run. The code sequence is known exactly,
