@@ -60,9 +60,11 @@ bool numberDistinctValues(const uint8_t* rows, std::size_t width, std::size_t he
     return true;
 }
 
-// True when at least half of the pixels of an 8-bit raster repeat the pixel before
-// them in their row: the run walk then takes fewer steps than the hash walk's one per
-// pixel, whatever the values. Every fourth row is enough to tell.
+// True when at least three quarters of the pixels of an 8-bit raster repeat the pixel
+// before them in their row (runs of four pixels on average): the run walk's step per
+// run then costs less than the hash walk's lookup per pixel, whatever the values. A
+// photograph's indices, with runs of two or three, go faster through the hash walk.
+// Every fourth row is enough to tell.
 bool mostlyRuns(const uint8_t* rows, std::size_t width, std::size_t height, std::size_t stride)
 {
     std::size_t repeats = 0;
@@ -75,7 +77,7 @@ bool mostlyRuns(const uint8_t* rows, std::size_t width, std::size_t height, std:
         repeats += rowRepeats;
         looked += width;
     }
-    return 2 * repeats >= looked;
+    return 4 * repeats >= 3 * looked;
 }
 
 // Unpacks one stored row of 1 or 4 bits per pixel into one byte per pixel. Bits
@@ -246,34 +248,22 @@ void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCa
     if (targetWasEmpty)
         target.reserve(RowStride(runs.width, 8) * height / (fewValues ? 8 : 2) + 1024);
 
-    // Neighbouring runs of different colours may have the same palette index: they
-    // go to the walk as one run.
-    uint8_t pendingIndex = 0;
-    std::size_t pendingLength = 0;
     encodeRows(target, constants, packer, *walk, height, targetWasEmpty, progress, [&](std::size_t n) {
-        // A row's runs must lie in the record and fill exactly its width.
+        // A row's runs must lie in the record, have palette indices and fill exactly
+        // its width.
         const std::size_t storedRow = height - 1 - n;
         const uint32_t first = runs.rowStarts[storedRow], end = runs.rowStarts[storedRow + 1];
         if (first > end || end > runs.runs.size())
             throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
         std::size_t filled = 0;
+        bool valuesKnown = true;
         for (uint32_t i = first; i < end; ++i) {
-            const uint32_t run = runs.runs[i];
-            if (IndexRuns::valueOf(run) >= runs.indexOf.size())
-                throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
-            const uint8_t index = runs.indexOf[IndexRuns::valueOf(run)];
-            if (index != pendingIndex && pendingLength > 0) {
-                walk->encodeRun(pendingIndex, pendingLength);
-                pendingLength = 0;
-            }
-            pendingIndex = index;
-            pendingLength += IndexRuns::lengthOf(run);
-            filled += IndexRuns::lengthOf(run);
+            valuesKnown &= IndexRuns::valueOf(runs.runs[i]) < runs.indexOf.size();
+            filled += IndexRuns::lengthOf(runs.runs[i]);
         }
-        if (filled != static_cast<std::size_t>(runs.width))
+        if (!valuesKnown || filled != static_cast<std::size_t>(runs.width))
             throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
-        if (n + 1 == height && pendingLength > 0)
-            walk->encodeRun(pendingIndex, pendingLength);
+        walk->encodeRuns(runs.runs.data() + first, end - first, runs.indexOf.data());
     });
 }
 

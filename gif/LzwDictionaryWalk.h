@@ -12,6 +12,7 @@
 // - the hash walk, for 8-bit rasters of short runs (photographs, noise): one hash
 //   lookup per pixel, with no branch on whether it finds the string.
 
+#include "IndexRuns.h"
 #include "LzwCodePacker.h"
 
 #include <array>
@@ -34,6 +35,13 @@ public:
         for (; length > pixels.size(); length -= pixels.size())
             encodeRow(pixels.data(), pixels.size());
         encodeRow(pixels.data(), length);
+    }
+    // The next count runs of a run record (IndexRuns: value | length << ValueBits), each
+    // pixel being indexOf[value]. The values must have entries in indexOf.
+    virtual void encodeRuns(const uint32_t* runs, std::size_t count, const uint8_t* indexOf)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            encodeRun(indexOf[IndexRuns::valueOf(runs[i])], IndexRuns::lengthOf(runs[i]));
     }
     // After the last row: the string in progress, the end code, the last bytes.
     virtual void finish() = 0;

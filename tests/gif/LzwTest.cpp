@@ -797,7 +797,7 @@ TEST(LzwAntiAliasedChart, EveryWalkMatchesTheReference)
 
         const std::vector<uint8_t> many = chartIndices(chart, 256);
         ASSERT_GT(distinctValues(many), 32u);
-        ASSERT_GE(repeatShare(many, width), 0.5);
+        ASSERT_GE(repeatShare(many, width), 0.75);
         expectEncodesExactly(makeRaster(8, width, height, many, 1));
 
         const std::vector<uint8_t> few = chartIndices(chart, 20);
@@ -810,7 +810,7 @@ TEST(LzwAntiAliasedChart, EveryWalkMatchesTheReference)
         for (std::size_t i = 0; i < broken.size(); ++i)
             if (random() % 3 != 0)
                 broken[i] = static_cast<uint8_t>(random());
-        ASSERT_LT(repeatShare(broken, width), 0.5);
+        ASSERT_LT(repeatShare(broken, width), 0.75);
         expectEncodesExactly(makeRaster(8, width, height, broken, 3));
     }
 }
