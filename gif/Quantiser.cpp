@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <array>
 #include <memory>
@@ -423,15 +424,14 @@ uint16_t HashColour(uint8_t red, uint8_t green, uint8_t blue)
 
 namespace {
 
-// The runs a count has met, in memory order, each as its entry index and length, so
-// that the indices can be written without reading the 24-bit pixels again, or handed
-// over as runs. A picture of many short runs would need too much room: past a run for
-// every eight pixels (half a byte per pixel) the record gives up, and the pixels are
-// read again.
+// The runs a count has met, in memory order, each as its colour's number and length,
+// so that the indices can be written without reading the 24-bit pixels again, or
+// handed over as runs. A picture of many short runs would need too much room: past a
+// run for every pixelsPerRun pixels the record gives up, and the pixels are read again.
 class RunRecord {
 public:
-    explicit RunRecord(const PixelRows24& rows)
-        : m_capacity(static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(rows.height) / 8 + 1)
+    explicit RunRecord(const PixelRows24& rows, std::size_t pixelsPerRun = 8)
+        : m_capacity(static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(rows.height) / pixelsPerRun + 1)
     {
         m_record.width = rows.width;
         m_record.height = rows.height;
@@ -452,12 +452,9 @@ public:
         push(entry, run);
     }
 
-    // Writes each run's palette index (by entry) into the 8-bit rows.
-    void map(const ColourHistogram& histogram, const PixelRows24& rows24, uint8_t* rows8) const
+    // Writes each run's palette index, indexOf[value], into the 8-bit rows.
+    void map(const std::vector<uint8_t>& indexOf, const PixelRows24& rows24, uint8_t* rows8) const
     {
-        uint8_t indexOf[HistogramCapacity];
-        for (int entry = 0; entry < histogram.EntryCount; ++entry)
-            indexOf[entry] = histogram.Entries[entry].PaletteIndex;
         const std::size_t width = static_cast<std::size_t>(rows24.width);
         const std::size_t stride8 = RowStride(rows24.width, 8);
         uint8_t* row = rows8;
@@ -473,13 +470,11 @@ public:
         }
     }
 
-    // The record as runs of entries, with each entry's palette index.
-    void handOver(const ColourHistogram& histogram, IndexRuns& runs)
+    // The record as runs, each value's palette index being indexOf[value].
+    void handOver(std::vector<uint8_t> indexOf, IndexRuns& runs)
     {
         m_record.rowStarts.push_back(static_cast<uint32_t>(m_record.runs.size()));
-        m_record.indexOf.resize(static_cast<std::size_t>(histogram.EntryCount));
-        for (int entry = 0; entry < histogram.EntryCount; ++entry)
-            m_record.indexOf[static_cast<std::size_t>(entry)] = histogram.Entries[entry].PaletteIndex;
+        m_record.indexOf = std::move(indexOf);
         runs = std::move(m_record);
     }
 
@@ -499,6 +494,132 @@ private:
     bool m_complete = true;
     IndexRuns m_record;
 };
+
+// The distinct (masked) colours of a picture, numbered in order of first appearance,
+// with their pixel counts: an open-addressing table that grows with the colours found,
+// up to MaxColours. One counting pass fills it, whatever the number of colours the
+// histogram can hold; the masks that make the picture fit, and the histogram under
+// them, then follow from the colours alone, without reading the pixels again.
+class ExactColours {
+public:
+    static constexpr uint32_t MaxColours = 16384;
+
+    ExactColours() { resize(4096); }
+
+    uint32_t size() const { return static_cast<uint32_t>(m_colours.size()); }
+    uint32_t colour(uint32_t number) const { return m_colours[number]; }
+    uint32_t count(uint32_t number) const { return m_counts[number]; }
+    void add(uint32_t number, std::size_t pixels) { m_counts[number] += static_cast<uint32_t>(pixels); }
+
+    // The number of colour key, adding it when it is new; -1 when it is new and the
+    // table is full.
+    int findOrAdd(uint32_t key)
+    {
+        for (uint32_t slot = slotOf(key);; slot = (slot + 1) & m_slotMask) {
+            const uint64_t stored = m_slots[slot];
+            if (stored == 0)
+                break;
+            if (static_cast<uint32_t>(stored >> 32) == key)
+                return static_cast<int>(static_cast<uint32_t>(stored) - 1);
+        }
+        if (size() == MaxColours)
+            return -1;
+        if (2 * (size() + 1) > m_slots.size())
+            resize(2 * m_slots.size());
+        const uint32_t number = size();
+        m_colours.push_back(key);
+        m_counts.push_back(0);
+        place(key, number);
+        return static_cast<int>(number);
+    }
+
+    // The number of colour key, or -1.
+    int find(uint32_t key) const
+    {
+        for (uint32_t slot = slotOf(key);; slot = (slot + 1) & m_slotMask) {
+            const uint64_t stored = m_slots[slot];
+            if (stored == 0)
+                return -1;
+            if (static_cast<uint32_t>(stored >> 32) == key)
+                return static_cast<int>(static_cast<uint32_t>(stored) - 1);
+        }
+    }
+
+private:
+    uint32_t slotOf(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
+
+    void place(uint32_t key, uint32_t number)
+    {
+        uint32_t slot = slotOf(key);
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & m_slotMask;
+        m_slots[slot] = (uint64_t{key} << 32) | (number + 1);
+    }
+
+    void resize(std::size_t slotCount)
+    {
+        m_slots.assign(slotCount, 0);
+        m_slotMask = static_cast<uint32_t>(slotCount - 1);
+        m_shift = static_cast<uint32_t>(32 - std::countr_zero(slotCount));
+        for (uint32_t number = 0; number < size(); ++number)
+            place(m_colours[number], number);
+    }
+
+    std::vector<uint64_t> m_slots; // colour << 32 | (number + 1); 0 when empty
+    uint32_t m_slotMask = 0;
+    uint32_t m_shift = 0;
+    std::vector<uint32_t> m_colours;
+    std::vector<uint32_t> m_counts;
+};
+
+// Counts the masked colours of all pixels into colours and records the runs; false
+// when the picture has more colours than the table holds. A photograph is given up
+// early: once it has more colours than the histogram holds and more than one colour
+// for every eight pixels so far, it is far from fitting the table.
+bool countExactColours(ExactColours& colours, uint32_t mask, const PixelRows24& rows24, RunRecord& record)
+{
+    ColourMemo memo; // numbers never change while counting
+    const std::size_t width = static_cast<std::size_t>(rows24.width);
+    return forEachRun(rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
+        int number = memo.find(pixel);
+        if (number < 0) {
+            number = colours.findOrAdd(pixel & mask);
+            if (number < 0)
+                return false;
+            if (colours.size() > HistogramCapacity && 8 * std::size_t{colours.size()} > y * width + x)
+                return false;
+            memo.remember(pixel, number);
+        }
+        colours.add(static_cast<uint32_t>(number), run);
+        record.add(number, x, run);
+        return true;
+    });
+}
+
+// The number of distinct colours among the counted ones under masks.
+std::size_t distinctUnder(const ExactColours& colours, Masks masks)
+{
+    const uint32_t mask = masks.blue | (uint32_t{masks.green} << 8) | (uint32_t{masks.red} << 16);
+    ExactColours masked;
+    for (uint32_t number = 0; number < colours.size(); ++number)
+        masked.findOrAdd(colours.colour(number) & mask);
+    return masked.size();
+}
+
+// The histogram of the counted colours under masks (which must make them fit): the
+// entries in order of first appearance with their counts, exactly as counting the
+// pixels under those masks builds them, and the entry of each counted colour.
+void histogramOf(const ExactColours& colours, Masks masks, ColourHistogram& histogram, std::vector<uint16_t>& entryOf)
+{
+    histogram.reset(masks.red, masks.green, masks.blue);
+    const uint32_t mask = maskKey(histogram);
+    entryOf.resize(colours.size());
+    for (uint32_t number = 0; number < colours.size(); ++number) {
+        const int entry = findOrAdd(histogram, colours.colour(number) & mask);
+        histogram.Entries[entry].PixelCount += static_cast<int32_t>(colours.count(number));
+        entryOf[number] = static_cast<uint16_t>(entry);
+    }
+}
 
 bool countColours(ColourHistogram& histogram, const PixelRows24& rows24, RunRecord* record)
 {
@@ -544,6 +665,44 @@ void mapToPalette(const ColourHistogram& histogram, const PixelRows24& rows24, u
 bool CountColours(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
 {
     return countColours(histogram, rowsOf(header, rows24), nullptr);
+}
+
+// Where the compiler can make a second copy of a function for AVX2 and pick one when
+// the program starts, the nearest-colour search gets one: it compares 8 palette colours
+// at a time instead of 4, with a native minimum.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define VIZODE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef VIZODE_AVX2_CLONE
+#define VIZODE_AVX2_CLONE
+#endif
+
+// Gives every entry that still has a count the index of its nearest palette colour
+// (256 places, channels given apart; places beyond the last hold a colour far outside
+// the RGB cube). A distance is at most 3 x 1255^2, below 2^23, so distance << 8 | index
+// fits in 31 bits, and the smallest such key is the nearest colour with the lowest
+// index among equals: one minimum over 256 keys, no second look for the index.
+VIZODE_AVX2_CLONE
+void giveNearestPlaces(HistogramEntry* entries, int count, const int16_t* paletteRed, const int16_t* paletteGreen,
+                       const int16_t* paletteBlue)
+{
+    for (int e = 0; e < count; ++e) {
+        HistogramEntry& entry = entries[e];
+        if (entry.PixelCount == 0)
+            continue;
+        const int16_t red = entry.Red, green = entry.Green, blue = entry.Blue;
+        int32_t best = INT32_MAX;
+        for (int32_t j = 0; j < 256; ++j) {
+            const int16_t dr = static_cast<int16_t>(red - paletteRed[j]);
+            const int16_t dg = static_cast<int16_t>(green - paletteGreen[j]);
+            const int16_t db = static_cast<int16_t>(blue - paletteBlue[j]);
+            const int32_t distance = int32_t{dr} * dr + int32_t{dg} * dg + int32_t{db} * db;
+            best = std::min(best, (distance << 8) | j);
+        }
+        entry.PaletteIndex = static_cast<uint8_t>(best & 0xFF);
+    }
 }
 
 void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int coloursWanted)
@@ -594,30 +753,13 @@ void ChoosePaletteByFrequency(ColourHistogram& histogram, uint8_t* palette, int 
 
     // Colours without a place take the nearest palette colour; the lowest index wins
     // a tie. Only entries that got no place still have a count.
-    std::array<int32_t, 256> distance{};
-    for (int e = 0; e < count; ++e) {
-        HistogramEntry& entry = histogram.Entries[e];
-        if (entry.PixelCount == 0)
-            continue;
-        if (places == 0) {
-            entry.PaletteIndex = 0; // no colour wanted: the search never leaves index 0
-            continue;
-        }
-        const int16_t red = entry.Red, green = entry.Green, blue = entry.Blue;
-        for (std::size_t j = 0; j < 256; ++j) {
-            const int16_t dr = static_cast<int16_t>(red - paletteRed[j]);
-            const int16_t dg = static_cast<int16_t>(green - paletteGreen[j]);
-            const int16_t db = static_cast<int16_t>(blue - paletteBlue[j]);
-            distance[j] = int32_t{dr} * dr + int32_t{dg} * dg + int32_t{db} * db;
-        }
-        int32_t best = distance[0];
-        for (std::size_t j = 1; j < 256; ++j)
-            best = std::min(best, distance[j]);
-        std::size_t bestIndex = 0;
-        while (distance[bestIndex] != best)
-            ++bestIndex;
-        entry.PaletteIndex = static_cast<uint8_t>(bestIndex);
+    if (places == 0) {
+        for (int e = 0; e < count; ++e)
+            if (histogram.Entries[e].PixelCount != 0)
+                histogram.Entries[e].PaletteIndex = 0; // no colour wanted: the search never leaves index 0
+        return;
     }
+    giveNearestPlaces(histogram.Entries, count, paletteRed.data(), paletteGreen.data(), paletteBlue.data());
 }
 
 void MapToPalette(const ColourHistogram& histogram, const BitmapInfoHeader& header,
@@ -646,25 +788,56 @@ bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWa
                       bool runsWanted)
 {
     auto histogram = std::make_unique<ColourHistogram>();
-    histogram->reset(maskRed, maskGreen, maskBlue);
+    const Masks start{maskRed, maskGreen, maskBlue};
     {
-        RunRecord record(rows24);
-        if (countColours(*histogram, rows24, &record)) {
+        // One pass counts every distinct colour (up to what the table holds) and records
+        // the runs, at a run per four pixels at most (a byte per pixel, no more than
+        // the index rows it saves). Pictures with more colours than the histogram holds
+        // find their masks from the colours counted, not by counting again.
+        ExactColours colours;
+        RunRecord record(rows24, 4);
+        const uint32_t mask = maskBlue | (uint32_t{maskGreen} << 8) | (uint32_t{maskRed} << 16);
+        if (countExactColours(colours, mask, rows24, record)) {
+            Masks masks = start;
+            if (colours.size() > HistogramCapacity) {
+                do
+                    masks = coarser(masks);
+                while (distinctUnder(colours, masks) > HistogramCapacity);
+            }
+            std::vector<uint16_t> entryOf;
+            histogramOf(colours, masks, *histogram, entryOf);
             ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
+            std::vector<uint8_t> indexOf(colours.size());
+            for (uint32_t number = 0; number < colours.size(); ++number)
+                indexOf[number] = histogram->Entries[entryOf[number]].PaletteIndex;
             if (record.complete() && runsWanted) {
-                record.handOver(*histogram, runs);
+                record.handOver(std::move(indexOf), runs);
                 return true;
             }
-            if (record.complete())
-                record.map(*histogram, rows24, rowsWanted());
-            else
-                mapToPalette(*histogram, rows24, rowsWanted());
+            uint8_t* rows8 = rowsWanted();
+            if (record.complete()) {
+                record.map(indexOf, rows24, rows8);
+            } else {
+                // Output index x of row y lies before input byte 3x of row y, and a run's
+                // indices are written only after its pixels have been read.
+                const std::size_t stride8 = RowStride(rows24.width, 8);
+                ColourMemo memo;
+                forEachRun(rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
+                    int index = memo.find(pixel);
+                    if (index < 0) {
+                        index = indexOf[static_cast<std::size_t>(colours.find(pixel & mask))];
+                        memo.remember(pixel, index);
+                    }
+                    fillIndices(rows8 + stride8 * y + x, static_cast<uint8_t>(index), run);
+                    return true;
+                });
+            }
             return false;
         }
     }
 
-    // Too many colours: drop one more low bit at a time until they fit.
-    const Masks start{maskRed, maskGreen, maskBlue};
+    // Far too many colours for the table (a photograph): drop one more low bit at a
+    // time until they fit.
     Masks fitting;
     if (keepsTopBits(maskRed) && keepsTopBits(maskGreen) && keepsTopBits(maskBlue)
         && findFittingMasks(rows24, start, fitting)) {

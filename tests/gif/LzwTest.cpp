@@ -895,14 +895,18 @@ TEST(LzwRuns, SameBytesAsTheRasterForEveryKindOfPicture)
 }
 
 // The quantiser's own hand-over: its runs code to the bytes of its index rows. A picture
-// of too many runs for the record (the small one: its lines make most of it) gets the
-// index rows instead.
+// of too many runs for the record (a checkerboard over the ground) gets the index rows
+// instead.
 TEST(LzwRuns, QuantiserRunsCodeAsItsRows)
 {
-    for (const auto& [width, height, asRuns] : {std::tuple{1023, 369, true}, std::tuple{301, 97, false}}) {
-        SCOPED_TRACE(width);
+    for (const auto& [width, height, asRuns] :
+         {std::tuple{1023, 369, true}, std::tuple{301, 97, true}, std::tuple{301, 97, false}}) {
+        SCOPED_TRACE(std::to_string(width) + (asRuns ? " as runs" : " as rows"));
         // Labels as sparse as on the program's charts.
-        const testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(width, height, 3, 6000);
+        testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(width, height, 3, 6000);
+        if (!asRuns)
+            for (std::size_t i = 0; i < chart.pixels.size(); i += 6)
+                chart.pixels[i] ^= 1;
         PixelRows24 rows;
         rows.first = chart.pixels.data() + 3 * static_cast<std::size_t>(width) * (height - 1);
         rows.step = -3 * static_cast<std::ptrdiff_t>(width);

@@ -454,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct LargeCase {
     const char* name;
     int width, height;
-    int kind; // 0: noise over all colours, 1: gradients plus noise, 2: chart
+    int kind; // 0: noise over all colours, 1: gradients plus noise, 2: chart, 3: blocks, 4: columns
     uint8_t maskRed = 0xFF, maskGreen = 0xFF, maskBlue = 0xFF;
 };
 
@@ -474,6 +474,15 @@ TEST_P(QuantiserLarge, MatchesTheReference)
                 pixels.push_back({static_cast<uint8_t>(std::clamp(x * 255 / c.width + noise, 0, 255)),
                                   static_cast<uint8_t>(std::clamp(y * 255 / c.height - noise, 0, 255)),
                                   static_cast<uint8_t>(std::clamp((x + y) * 127 / (c.width + c.height) + noise, 0, 255))});
+            } else if (c.kind == 3) {
+                // Blocks of 8 x 8 pixels in over 6000 colours: long runs, and the masks
+                // that fit found from the colours counted.
+                pixels.push_back({static_cast<uint8_t>(x / 8 * 2), static_cast<uint8_t>(y / 8 * 5),
+                                  static_cast<uint8_t>((x / 8 + y / 8) % 256)});
+            } else if (c.kind == 4) {
+                // The same number of colours in columns one pixel wide: no runs to record.
+                pixels.push_back({static_cast<uint8_t>(x % 256), static_cast<uint8_t>(y / 64 * 40),
+                                  static_cast<uint8_t>(x / 256 * 60)});
             } else {
                 Bgr p{255, 255, 255};
                 if (x % 50 == 0 || y % 40 == 0)
@@ -494,11 +503,14 @@ TEST_P(QuantiserLarge, MatchesTheReference)
     ASSERT_EQ(ours.indices, reference.indices);
 }
 
-// Noise and photo-like pictures need many recounts; start masks that do not keep a
-// channel's top bits (0x7F) take the plain recount path, top-bit masks the packed one.
+// Noise and photo-like pictures have more colours than one count keeps: start masks
+// that do not keep a channel's top bits (0x7F) take the plain recount path, top-bit
+// masks the packed one. Blocks and columns of a few thousand colours are counted once.
 INSTANTIATE_TEST_SUITE_P(Pictures, QuantiserLarge,
                          ::testing::Values(LargeCase{"Noise", 301, 127, 0}, LargeCase{"PhotoLike", 1023, 369, 1},
                                            LargeCase{"Chart", 1023, 369, 2},
+                                           LargeCase{"ThousandsOfColoursInBlocks", 1023, 369, 3},
+                                           LargeCase{"ThousandsOfColoursInColumns", 1023, 369, 4},
                                            LargeCase{"NoiseCoarseStart", 301, 127, 0, 0xF8, 0xFC, 0xFE},
                                            LargeCase{"NoiseOddMasks", 211, 97, 0, 0xFF, 0xFF, 0x7F},
                                            LargeCase{"PhotoOddMasks", 400, 150, 1, 0x3F, 0xFF, 0xFF}),
