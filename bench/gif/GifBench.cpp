@@ -14,7 +14,7 @@
 //   Floor/...  one hash-and-count pass over the 24-bit pixels: the cheapest possible
 //              look at every pixel, which no quantiser can beat.
 // Before the runs, each whole path is also timed as the first encode of a fresh
-// process (a forked child that has run no encode yet: first-touch page faults and
+// process (the bench started again for one encode: first-touch page faults and
 // allocations count, as in an export after a click), and the peak memory our encode
 // allocates beyond the bitmap is measured. After the table a summary prints, per
 // picture, the times and giflib's CPU time divided by ours (CPU time, because the
@@ -35,9 +35,7 @@
 #include <gif_lib.h>
 
 #include <malloc.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -120,16 +119,22 @@ std::size_t countDistinct(const Scene& scene)
     return static_cast<std::size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
 }
 
+TBitmap bitmapOf(const Scene& scene)
+{
+    TBitmap bitmap(scene.width, scene.height, PixelFormat::Rgb24);
+    for (int y = 0; y < scene.height; ++y)
+        std::memcpy(bitmap.scanLine(y), scene.rows.data() + scene.stride() * static_cast<std::size_t>(y),
+                    scene.stride());
+    return bitmap;
+}
+
 Prepared prepare(std::string name, Scene scene)
 {
     Prepared p;
     p.name = std::move(name);
     p.scene = std::move(scene);
     const int w = p.scene.width, h = p.scene.height;
-    p.bitmap = TBitmap(w, h, PixelFormat::Rgb24);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(p.bitmap.scanLine(y), p.scene.rows.data() + p.scene.stride() * static_cast<std::size_t>(y),
-                    p.scene.stride());
+    p.bitmap = bitmapOf(p.scene);
     p.bottomUp24 = p.scene.bottomUp();
     p.distinctColours = countDistinct(p.scene);
 
@@ -246,36 +251,70 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-// The CPU time and page faults of one encode in a forked child that has encoded
-// nothing before: the median of a few such children. First touches of memory are
-// what makes a first encode slow, so the faults are printed beside the time.
-FirstEncode firstEncode(const Prepared& p, std::size_t (*encode)(const Prepared&))
+// The first encode of a fresh process: the bench starts itself again with
+// FirstEncodeFlag, a picture file and a side; that process reads the picture (outside
+// the time), runs one encode, and prints the encode's CPU time and page faults. A
+// forked child would not do: it shares its parent's memory copy-on-write, so that
+// every block it takes from the parent's heap costs it a page copy that no program
+// pays on its first export. First touches of memory are what makes a first encode
+// slow, so the faults are printed beside the time.
+constexpr const char* FirstEncodeFlag = "--first-encode";
+
+void savePicture(const Scene& scene, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot write " + path);
+    const int32_t size[2] = {scene.width, scene.height};
+    const bool ok = std::fwrite(size, sizeof size, 1, file) == 1
+        && std::fwrite(scene.rows.data(), 1, scene.rows.size(), file) == scene.rows.size();
+    if (std::fclose(file) != 0 || !ok)
+        throw std::runtime_error("cannot write " + path);
+}
+
+Scene loadPicture(const std::string& path)
+{
+    Scene scene;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    int32_t size[2] = {0, 0};
+    if (file == nullptr || std::fread(size, sizeof size, 1, file) != 1)
+        throw std::runtime_error("cannot read " + path);
+    scene.width = size[0];
+    scene.height = size[1];
+    scene.rows.resize(scene.stride() * static_cast<std::size_t>(scene.height));
+    const bool ok = std::fread(scene.rows.data(), 1, scene.rows.size(), file) == scene.rows.size();
+    std::fclose(file);
+    if (!ok)
+        throw std::runtime_error("cannot read " + path);
+    return scene;
+}
+
+// The child's side: one encode of the picture in path by side ("ours" or "giflib").
+int runFirstEncode(const std::string& path, const std::string& side)
+{
+    Prepared p;
+    p.scene = loadPicture(path);
+    p.bitmap = bitmapOf(p.scene);
+    const long faultsBefore = minorFaults();
+    const double start = cpuMilliseconds();
+    (side == "ours" ? encodeOurs : encodeGiflib)(p);
+    const double elapsed = cpuMilliseconds() - start;
+    std::printf("%.4f %ld\n", elapsed, minorFaults() - faultsBefore);
+    return 0;
+}
+
+// The median of a few fresh processes.
+FirstEncode firstEncode(const std::string& self, const std::string& path, const char* side)
 {
     std::vector<FirstEncode> runs;
+    const std::string command = "'" + self + "' " + FirstEncodeFlag + " '" + path + "' " + side;
     for (int child = 0; child < 9; ++child) {
-        int channel[2];
-        if (pipe(channel) != 0)
-            return {};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(channel[0]);
-            const long faultsBefore = minorFaults();
-            const double start = cpuMilliseconds();
-            encode(p);
-            FirstEncode measured;
-            measured.milliseconds = cpuMilliseconds() - start;
-            measured.pageFaults = minorFaults() - faultsBefore;
-            if (write(channel[1], &measured, sizeof measured) != sizeof measured)
-                _exit(1);
-            _exit(0);
-        }
-        close(channel[1]);
+        FILE* output = popen(command.c_str(), "r");
+        if (output == nullptr)
+            continue;
         FirstEncode measured;
-        const bool got = pid > 0 && read(channel[0], &measured, sizeof measured) == sizeof measured;
-        close(channel[0]);
-        if (pid > 0)
-            waitpid(pid, nullptr, 0);
-        if (got)
+        const bool got = std::fscanf(output, "%lf %ld", &measured.milliseconds, &measured.pageFaults) == 2;
+        if (pclose(output) == 0 && got)
             runs.push_back(measured);
     }
     if (runs.empty())
@@ -428,9 +467,8 @@ double ratio(double theirs, double ours) { return ours > 0 ? theirs / ours : 0; 
 int main(int argc, char** argv)
 {
     using namespace vizode::gif::bench;
-    // No transparent huge pages: a forked child's first write to the heap would copy a
-    // whole 2 MiB page, which no fresh process pays.
-    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    if (argc == 4 && std::string(argv[1]) == FirstEncodeFlag)
+        return runFirstEncode(argv[2], argv[3]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -450,11 +488,18 @@ int main(int argc, char** argv)
     pictures.push_back(prepare("PlainChart1023x369", PlainChartScene(1023, 369)));
     pictures.push_back(prepare("PlainChart3840x2160", PlainChartScene(3840, 2160)));
 
-    // Fresh-process and memory figures first, while no encode has run in this process.
+    // Fresh-process and memory figures first.
+    const std::filesystem::path pictureFolder =
+        std::filesystem::temp_directory_path() / ("vizode-gif-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(pictureFolder);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (Prepared& picture : pictures) {
-        picture.firstOurs = firstEncode(picture, encodeOurs);
-        picture.firstGiflib = firstEncode(picture, encodeGiflib);
+        const std::string path = (pictureFolder / (picture.name + ".picture")).string();
+        savePicture(picture.scene, path);
+        picture.firstOurs = firstEncode(self, path, "ours");
+        picture.firstGiflib = firstEncode(self, path, "giflib");
     }
+    std::filesystem::remove_all(pictureFolder);
     for (Prepared& picture : pictures)
         picture.peakBytesPerPixel = peakExtraBytesPerPixel(picture);
 
