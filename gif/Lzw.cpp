@@ -249,21 +249,14 @@ void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCa
         target.reserve(RowStride(runs.width, 8) * height / (fewValues ? 8 : 2) + 1024);
 
     encodeRows(target, constants, packer, *walk, height, targetWasEmpty, progress, [&](std::size_t n) {
-        // A row's runs must lie in the record, have palette indices and fill exactly
-        // its width.
+        // A row's runs must lie in the record, have palette indices (the walk checks
+        // those) and fill exactly its width.
         const std::size_t storedRow = height - 1 - n;
         const uint32_t first = runs.rowStarts[storedRow], end = runs.rowStarts[storedRow + 1];
-        if (first > end || end > runs.runs.size())
+        if (first > end || end > runs.runs.size()
+            || walk->encodeRuns(runs.runs.data() + first, end - first, runs.indexOf.data(), runs.indexOf.size())
+                != static_cast<std::size_t>(runs.width))
             throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
-        std::size_t filled = 0;
-        bool valuesKnown = true;
-        for (uint32_t i = first; i < end; ++i) {
-            valuesKnown &= IndexRuns::valueOf(runs.runs[i]) < runs.indexOf.size();
-            filled += IndexRuns::lengthOf(runs.runs[i]);
-        }
-        if (!valuesKnown || filled != static_cast<std::size_t>(runs.width))
-            throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
-        walk->encodeRuns(runs.runs.data() + first, end - first, runs.indexOf.data());
     });
 }
 

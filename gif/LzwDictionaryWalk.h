@@ -12,6 +12,7 @@
 // - the hash walk, for 8-bit rasters of short runs (photographs, noise): one hash
 //   lookup per pixel, with no branch on whether it finds the string.
 
+#include "GifErrors.h"
 #include "IndexRuns.h"
 #include "LzwCodePacker.h"
 
@@ -21,6 +22,15 @@
 #include <memory>
 
 namespace vizode::gif {
+
+// The palette index of a run of a run record.
+inline uint8_t indexOfRun(uint32_t run, const uint8_t* indexOf, std::size_t indexCount)
+{
+    const uint32_t value = IndexRuns::valueOf(run);
+    if (value >= indexCount) [[unlikely]]
+        throw EInvalidGraphicOperation("Ошибка кодировки данных в формат GIF");
+    return indexOf[value];
+}
 
 class LzwDictionaryWalk {
 public:
@@ -37,11 +47,18 @@ public:
         encodeRow(pixels.data(), length);
     }
     // The next count runs of a run record (IndexRuns: value | length << ValueBits), each
-    // pixel being indexOf[value]. The values must have entries in indexOf.
-    virtual void encodeRuns(const uint32_t* runs, std::size_t count, const uint8_t* indexOf)
+    // pixel being indexOf[value]; returns the number of pixels they hold. A value
+    // without an index (indexCount or more) raises EInvalidGraphicOperation.
+    virtual std::size_t encodeRuns(const uint32_t* runs, std::size_t count, const uint8_t* indexOf,
+                                   std::size_t indexCount)
     {
-        for (std::size_t i = 0; i < count; ++i)
-            encodeRun(indexOf[IndexRuns::valueOf(runs[i])], IndexRuns::lengthOf(runs[i]));
+        std::size_t pixels = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t length = IndexRuns::lengthOf(runs[i]);
+            encodeRun(indexOfRun(runs[i], indexOf, indexCount), length);
+            pixels += length;
+        }
+        return pixels;
     }
     // After the last row: the string in progress, the end code, the last bytes.
     virtual void finish() = 0;

@@ -19,6 +19,18 @@ inline uint32_t rawPixel(const uint8_t* pixel)
     return pixel[0] | (uint32_t{pixel[1]} << 8) | (uint32_t{pixel[2]} << 16);
 }
 
+// The same for a pixel that has another pixel after it in its row, read as one word.
+inline uint32_t rawPixelFollowed(const uint8_t* pixel)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t word;
+        std::memcpy(&word, pixel, 4);
+        return word & 0x00FFFFFFu;
+    } else {
+        return rawPixel(pixel);
+    }
+}
+
 inline uint32_t maskKey(const ColourHistogram& histogram)
 {
     return histogram.MaskBlue | (uint32_t{histogram.MaskGreen} << 8)
@@ -131,15 +143,19 @@ bool forEachRun(const PixelRows24& rows24, Visit&& visit)
     for (std::size_t y = 0; y < static_cast<std::size_t>(rows24.height); ++y) {
         const uint8_t* row = rows24.row(y);
         std::size_t x = 0;
-        while (x < width) {
-            const uint32_t pixel = rawPixel(row + 3 * x);
+        // All but the last pixel of a row are read as four bytes, the fourth being
+        // the next pixel's first: one load instead of three.
+        while (x + 1 < width) {
+            const uint32_t pixel = rawPixelFollowed(row + 3 * x);
             std::size_t end = x + 1;
-            if (end < width && rawPixel(row + 3 * end) == pixel)
+            if (end + 1 < width ? rawPixelFollowed(row + 3 * end) == pixel : rawPixel(row + 3 * end) == pixel)
                 end = runEnd(row, end + 1, width, pixel);
             if (!visit(pixel, y, x, end - x))
                 return false;
             x = end;
         }
+        if (x < width && !visit(rawPixel(row + 3 * x), y, x, std::size_t{1}))
+            return false;
     }
     return true;
 }
