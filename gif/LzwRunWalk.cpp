@@ -288,7 +288,13 @@ public:
         m_previousPixel = previous;
     }
 
-    void encodeRun(uint8_t pixel, std::size_t length) override
+    void encodeRun(uint8_t pixel, std::size_t length) override { takeRun(pixel, length); }
+
+    void finish() override { m_packer.endData(m_hasPending, m_pendingCode); }
+
+private:
+    // encodeRun, inlined into the loop over a run record.
+    [[gnu::always_inline]] void takeRun(uint8_t pixel, std::size_t length)
     {
         if (length == 0)
             return;
@@ -309,9 +315,6 @@ public:
         continueRun(pixel, length);
     }
 
-    void finish() override { m_packer.endData(m_hasPending, m_pendingCode); }
-
-private:
     // The string in progress followed by pixel is not in the table: write the
     // string's code, give the longer string the next code, and start a new string
     // with pixel. When that assignment fills the table, the packer finishes pixel as
