@@ -324,6 +324,42 @@ FirstEncode firstEncode(const std::string& self, const std::string& path, const 
     return runs[runs.size() / 2];
 }
 
+// The whole path of both sides timed in alternation, one encode each per round (the
+// order swapped every round), for about two seconds of CPU time: the median of each
+// side. A machine whose speed drifts while the benchmarks run one after the other
+// then changes both sides alike, and the ratio stays put.
+struct Alternating {
+    double ours = 0;
+    double giflib = 0;
+};
+
+Alternating alternate(const Prepared& p)
+{
+    std::vector<double> ours, theirs;
+    double spent = 0;
+    auto timeOne = [&](std::size_t (*encode)(const Prepared&), std::vector<double>& into) {
+        const double start = cpuMilliseconds();
+        encode(p);
+        const double elapsed = cpuMilliseconds() - start;
+        into.push_back(elapsed);
+        spent += elapsed;
+    };
+    for (int round = 0; round < 1000 && (round < 10 || spent < 2000); ++round) {
+        if (round % 2 == 0) {
+            timeOne(encodeOurs, ours);
+            timeOne(encodeGiflib, theirs);
+        } else {
+            timeOne(encodeGiflib, theirs);
+            timeOne(encodeOurs, ours);
+        }
+    }
+    auto median = [](std::vector<double>& times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    return {median(ours), median(theirs)};
+}
+
 // The most memory our encode holds at once beyond what was allocated before it (the
 // bitmap), per pixel.
 double peakExtraBytesPerPixel(const Prepared& p)
@@ -519,24 +555,30 @@ int main(int argc, char** argv)
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::vector<Alternating> alternating;
+    for (const Prepared& picture : pictures)
+        alternating.push_back(alternate(picture));
 
-    std::printf("\nPer picture (CPU ms; x = giflib / ours; q/f = our quantise / floor, the floor being one\n"
-                "hash-and-count pass; first = one encode in a fresh process, with the page faults it took;\n"
+    std::printf("\nPer picture (CPU ms; x = giflib / ours; whole = the benchmarks above, alternating = the median\n"
+                "of encodes of both sides taken in turn; first = one encode in a fresh process, with the page\n"
+                "faults it took; q/f = our quantise / floor, the floor being one hash-and-count pass;\n"
                 "peak = our extra bytes per pixel):\n");
-    std::printf("%-20s %7s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture", "colours",
-                "whole: ours giflib x", "first: ours giflib x", "faults: o g", "quantise: ours giflib floor q/f",
-                "lzw: ours giflib x", "peak");
-    for (const Prepared& p : pictures) {
+    std::printf("%-20s %7s | %-22s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture", "colours",
+                "whole: ours giflib x", "alternating: ours gif x", "first: ours giflib x", "faults: o g",
+                "quantise: ours giflib floor q/f", "lzw: ours giflib x", "peak");
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const Prepared& p = pictures[i];
         auto t = [&](const char* kind) { return reporter.time(std::string(kind) + "/" + p.name); };
         const double whole = t("Whole/Ours"), wholeTheirs = t("Whole/Giflib");
         const double quantise = t("Quantise/Ours"), floor = t("Floor/Count");
         const double lzw = t("Lzw/Ours"), lzwTheirs = t("Lzw/Giflib");
-        std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %5ld %6ld | %6.2f %6.2f %6.2f %5.2f | "
-                    "%6.2f %6.2f %6.2fx | %4.2f\n",
-                    p.name.c_str(), p.distinctColours, whole, wholeTheirs, ratio(wholeTheirs, whole),
-                    p.firstOurs.milliseconds, p.firstGiflib.milliseconds,
-                    ratio(p.firstGiflib.milliseconds, p.firstOurs.milliseconds), p.firstOurs.pageFaults,
-                    p.firstGiflib.pageFaults, quantise, t("Quantise/Giflib"), floor,
+        const Alternating& turns = alternating[i];
+        std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %5ld %6ld | "
+                    "%6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f %6.2fx | %4.2f\n",
+                    p.name.c_str(), p.distinctColours, whole, wholeTheirs, ratio(wholeTheirs, whole), turns.ours,
+                    turns.giflib, ratio(turns.giflib, turns.ours), p.firstOurs.milliseconds,
+                    p.firstGiflib.milliseconds, ratio(p.firstGiflib.milliseconds, p.firstOurs.milliseconds),
+                    p.firstOurs.pageFaults, p.firstGiflib.pageFaults, quantise, t("Quantise/Giflib"), floor,
                     floor > 0 ? quantise / floor : 0, lzw, lzwTheirs, ratio(lzwTheirs, lzw), p.peakBytesPerPixel);
     }
     return 0;
