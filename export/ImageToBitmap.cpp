@@ -57,24 +57,25 @@ gif::TBitmap bitmapFromImage(const QImage& image)
     const bool direct =
         image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
     const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
-    gif::TBitmap bitmap(rgb.width(), rgb.height(), gif::PixelFormat::Rgb32);
+    // 24 bits per pixel: the GIF encoder reduces such a bitmap straight from its own
+    // rows, with no 24-bit copy of the picture.
+    gif::TBitmap bitmap(rgb.width(), rgb.height(), gif::PixelFormat::Rgb24);
+    const int width = rgb.width();
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* source = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         uint8_t* target = bitmap.scanLine(y);
+        int x = 0;
         if constexpr (std::endian::native == std::endian::little) {
             // A QRgb (0xAARRGGBB) lies in memory as blue, green, red, alpha: the
-            // bitmap's byte order already, so each pixel is one masked word.
-            for (int x = 0; x < rgb.width(); ++x) {
-                const uint32_t pixel = source[x] & 0x00FFFFFFu;
-                std::memcpy(target + 4 * std::size_t(x), &pixel, 4);
-            }
-        } else {
-            for (int x = 0; x < rgb.width(); ++x) {
-                target[4 * x] = uint8_t(qBlue(source[x]));
-                target[4 * x + 1] = uint8_t(qGreen(source[x]));
-                target[4 * x + 2] = uint8_t(qRed(source[x]));
-                target[4 * x + 3] = 0;
-            }
+            // bitmap's byte order, so each pixel but the row's last is one four-byte
+            // copy whose fourth byte the next pixel overwrites.
+            for (; x + 1 < width; ++x)
+                std::memcpy(target + 3 * std::size_t(x), source + x, 4);
+        }
+        for (; x < width; ++x) {
+            target[3 * x] = uint8_t(qBlue(source[x]));
+            target[3 * x + 1] = uint8_t(qGreen(source[x]));
+            target[3 * x + 2] = uint8_t(qRed(source[x]));
         }
     }
     return bitmap;

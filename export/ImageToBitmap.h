@@ -8,8 +8,9 @@
 namespace vizode::exporting {
 
 // Indexed pictures (1 bit, most or least significant bit first, and 8 bits) keep their
-// pixels and colour table; every other picture becomes a 32-bit bitmap with its alpha
-// channel dropped (colours kept as they are), the layout a screen copy has. A null picture gives an empty bitmap.
+// pixels and colour table; every other picture becomes a 24-bit bitmap with its alpha
+// channel dropped (colours kept as they are), the rows the GIF encoder reads. A null
+// picture gives an empty bitmap.
 gif::TBitmap bitmapFromImage(const QImage& image);
 
 } // namespace vizode::exporting

@@ -29,25 +29,26 @@ TEST(ImageToBitmapTest, NullPictureGivesAnEmptyBitmap)
     EXPECT_TRUE(bitmapFromImage(QImage()).Empty());
 }
 
-// Direct-colour pictures of any layout become 32-bit bitmaps with the straight colours;
+// Direct-colour pictures of any layout become 24-bit bitmaps with the straight colours;
 // the alpha channel is dropped.
 TEST(ImageToBitmapTest, DirectColourPicturesKeepTheirColours)
 {
     for (const QImage::Format format :
          {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
-          QImage::Format_BGR888, QImage::Format_RGB16, QImage::Format_Grayscale8}) {
-        SCOPED_TRACE(int(format));
-        const QImage picture = directPicture(19, 7, format);
-        // The colours the picture holds in its own layout, alpha left out.
-        const QImage reference = picture.convertToFormat(QImage::Format_ARGB32);
-        const gif::TBitmap bitmap = bitmapFromImage(picture);
-        ASSERT_EQ(bitmap.Width(), 19);
-        ASSERT_EQ(bitmap.Height(), 7);
-        EXPECT_EQ(bitmap.pixelFormat(), gif::PixelFormat::Rgb32);
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 19; ++x)
-                ASSERT_EQ(bitmap.pixel(x, y), colourOf(reference.pixel(x, y))) << x << "," << y;
-    }
+          QImage::Format_BGR888, QImage::Format_RGB16, QImage::Format_Grayscale8})
+        for (const int width : {1, 2, 19}) { // a row's last pixel is copied on its own
+            SCOPED_TRACE(std::to_string(int(format)) + ", width " + std::to_string(width));
+            const QImage picture = directPicture(width, 7, format);
+            // The colours the picture holds in its own layout, alpha left out.
+            const QImage reference = picture.convertToFormat(QImage::Format_ARGB32);
+            const gif::TBitmap bitmap = bitmapFromImage(picture);
+            ASSERT_EQ(bitmap.Width(), width);
+            ASSERT_EQ(bitmap.Height(), 7);
+            EXPECT_EQ(bitmap.pixelFormat(), gif::PixelFormat::Rgb24);
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(bitmap.pixel(x, y), colourOf(reference.pixel(x, y))) << x << "," << y;
+        }
 }
 
 TEST(ImageToBitmapTest, PremultipliedPicturesGiveStraightColours)
