@@ -101,7 +101,8 @@ PixelRows24 rowsOf(const BitmapInfoHeader& header, const uint8_t* rows24)
 // End of the run of pixel that goes on at least up to `from`, in a row of width
 // pixels. Eight pixels (24 bytes) are compared at a time with the colour repeated;
 // the first differing byte tells where the run ends.
-std::size_t runEnd(const uint8_t* row, std::size_t from, std::size_t width, uint32_t pixel)
+[[gnu::always_inline]] inline std::size_t runEnd(const uint8_t* row, std::size_t from, std::size_t width,
+                                                 uint32_t pixel)
 {
     std::size_t end = from;
     if constexpr (std::endian::native == std::endian::little) {
@@ -596,7 +597,9 @@ bool countExactColours(ExactColours& colours, uint32_t mask, const PixelRows24& 
 {
     ColourMemo memo; // numbers never change while counting
     const std::size_t width = static_cast<std::size_t>(rows24.width);
-    return forEachRun(rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run) {
+    // The step per run is inlined into the walk: a call per run would cost as much as the step.
+    return forEachRun(rows24, [&](uint32_t pixel, std::size_t y, std::size_t x, std::size_t run)
+                                  __attribute__((always_inline)) {
         int number = memo.find(pixel);
         if (number < 0) {
             number = colours.findOrAdd(pixel & mask);
