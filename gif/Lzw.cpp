@@ -242,7 +242,7 @@ void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCa
     const bool fewValues = symbolCount <= MaxRunWalkValues;
 
     LzwCodePacker packer(target, constants);
-    std::unique_ptr<LzwDictionaryWalk> walk = fewValues
+    std::unique_ptr<LzwRunRecordWalk> walk = fewValues
         ? makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount))
         : makeLzwHashedRunWalk(packer, constants);
     if (targetWasEmpty)

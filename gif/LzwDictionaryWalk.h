@@ -37,31 +37,19 @@ public:
     virtual ~LzwDictionaryWalk() = default;
     // The next row of pixels, one palette index per byte.
     virtual void encodeRow(const uint8_t* row, std::size_t width) = 0;
-    // The next length pixels, all of value pixel, exactly as encodeRow would take them.
-    virtual void encodeRun(uint8_t pixel, std::size_t length)
-    {
-        std::array<uint8_t, 256> pixels;
-        pixels.fill(pixel);
-        for (; length > pixels.size(); length -= pixels.size())
-            encodeRow(pixels.data(), pixels.size());
-        encodeRow(pixels.data(), length);
-    }
-    // The next count runs of a run record (IndexRuns: value | length << ValueBits), each
-    // pixel being indexOf[value]; returns the number of pixels they hold. A value
-    // without an index (indexCount or more) raises EInvalidGraphicOperation.
-    virtual std::size_t encodeRuns(const uint32_t* runs, std::size_t count, const uint8_t* indexOf,
-                                   std::size_t indexCount)
-    {
-        std::size_t pixels = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t length = IndexRuns::lengthOf(runs[i]);
-            encodeRun(indexOfRun(runs[i], indexOf, indexCount), length);
-            pixels += length;
-        }
-        return pixels;
-    }
     // After the last row: the string in progress, the end code, the last bytes.
     virtual void finish() = 0;
+};
+
+// A walk that also takes a run record as it is (the run walks).
+class LzwRunRecordWalk : public LzwDictionaryWalk {
+public:
+    // The next count runs of a run record (IndexRuns: value | length << ValueBits), each
+    // pixel being indexOf[value], exactly as encodeRow would take those pixels; returns
+    // the number of pixels they hold. A value without an index (indexCount or more)
+    // raises EInvalidGraphicOperation.
+    virtual std::size_t encodeRuns(const uint32_t* runs, std::size_t count, const uint8_t* indexOf,
+                                   std::size_t indexCount) = 0;
 };
 
 // The run walk's direct child table pays off while its rows stay small.
@@ -69,10 +57,10 @@ constexpr int MaxRunWalkValues = 32;
 
 // A run walk for rasters whose values map to at most 2^symbolBits symbols through
 // symbols.
-std::unique_ptr<LzwDictionaryWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
+std::unique_ptr<LzwRunRecordWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
                                                   const std::array<uint8_t, 256>& symbols, int symbolBits);
 // A run walk for 8-bit rasters of any values.
-std::unique_ptr<LzwDictionaryWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants);
+std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants);
 
 std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer);
 

@@ -243,7 +243,7 @@ std::size_t runLength(const uint8_t* row, std::size_t from, std::size_t width, u
 // Greedy longest match over the pixel sequence, taken one run of equal pixels at a
 // step.
 template <class Children>
-class LzwRunWalk final : public LzwDictionaryWalk {
+class LzwRunWalk final : public LzwRunRecordWalk {
 public:
     LzwRunWalk(LzwCodePacker& packer, LzwStringTable<Children> table) : m_packer(packer), m_table(std::move(table)) {}
 
@@ -288,12 +288,29 @@ public:
         m_previousPixel = previous;
     }
 
-    void encodeRun(uint8_t pixel, std::size_t length) override { takeRun(pixel, length); }
+    std::size_t encodeRuns(const uint32_t* runs, std::size_t count, const uint8_t* indexOf,
+                           std::size_t indexCount) override
+    {
+        // Neighbouring runs of different values may have the same palette index: they
+        // are taken as one run.
+        std::size_t pixels = 0;
+        std::size_t i = 0;
+        while (i < count) {
+            const uint8_t pixel = indexOfRun(runs[i], indexOf, indexCount);
+            std::size_t length = IndexRuns::lengthOf(runs[i]);
+            for (++i; i < count && indexOfRun(runs[i], indexOf, indexCount) == pixel; ++i)
+                length += IndexRuns::lengthOf(runs[i]);
+            takeRun(pixel, length);
+            pixels += length;
+        }
+        return pixels;
+    }
 
     void finish() override { m_packer.endData(m_hasPending, m_pendingCode); }
 
 private:
-    // encodeRun, inlined into the loop over a run record.
+    // length pixels of value pixel, as encodeRow takes them; inlined into the loop over
+    // a run record.
     [[gnu::always_inline]] void takeRun(uint8_t pixel, std::size_t length)
     {
         if (length == 0)
@@ -368,7 +385,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<LzwDictionaryWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
+std::unique_ptr<LzwRunRecordWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
                                                   const std::array<uint8_t, 256>& symbols, int symbolBits)
 {
     return std::make_unique<LzwRunWalk<DirectChildren>>(
@@ -376,7 +393,7 @@ std::unique_ptr<LzwDictionaryWalk> makeLzwRunWalk(LzwCodePacker& packer, const L
                                                constants.clearCode));
 }
 
-std::unique_ptr<LzwDictionaryWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants)
+std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants)
 {
     return std::make_unique<LzwRunWalk<HashedChildren>>(
         packer, LzwStringTable<HashedChildren>(HashedChildren(), constants.clearCode));

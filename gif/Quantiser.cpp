@@ -640,11 +640,11 @@ void histogramOf(const ExactColours& colours, Masks masks, ColourHistogram& hist
     }
 }
 
-bool countColours(ColourHistogram& histogram, const PixelRows24& rows24, RunRecord* record)
+bool countColours(ColourHistogram& histogram, const PixelRows24& rows24)
 {
     const uint32_t mask = maskKey(histogram);
     ColourMemo memo; // entries never move while counting
-    return forEachRun(rows24, [&](uint32_t pixel, std::size_t, std::size_t x, std::size_t run) {
+    return forEachRun(rows24, [&](uint32_t pixel, std::size_t, std::size_t, std::size_t run) {
         int entry = memo.find(pixel);
         if (entry < 0) {
             entry = findOrAdd(histogram, pixel & mask);
@@ -653,8 +653,6 @@ bool countColours(ColourHistogram& histogram, const PixelRows24& rows24, RunReco
             memo.remember(pixel, entry);
         }
         histogram.Entries[entry].PixelCount += static_cast<int32_t>(run);
-        if (record != nullptr)
-            record->add(entry, x, run);
         return true;
     });
 }
@@ -683,7 +681,7 @@ void mapToPalette(const ColourHistogram& histogram, const PixelRows24& rows24, u
 
 bool CountColours(ColourHistogram& histogram, const BitmapInfoHeader& header, const uint8_t* rows24)
 {
-    return countColours(histogram, rowsOf(header, rows24), nullptr);
+    return countColours(histogram, rowsOf(header, rows24));
 }
 
 // Where the compiler can make a second copy of a function for AVX2 and pick one when
@@ -874,7 +872,7 @@ bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWa
     do {
         masks = coarser(masks);
         histogram->reset(masks.red, masks.green, masks.blue);
-    } while (!countColours(*histogram, rows24, nullptr));
+    } while (!countColours(*histogram, rows24));
     ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
     mapToPalette(*histogram, rows24, rowsWanted());
     return false;
