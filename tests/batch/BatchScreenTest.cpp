@@ -6,11 +6,11 @@
 #include "About.h"
 #include "BatchPictures.h"
 #include "ChartExport.h"
-#include "GiflibDecode.h"
+#include "GifPicture.h"
 #include "KLan.h"
 #include "ScreenCapture.h"
+#include "ScreenTests.h"
 #include "ScriptedDialogs.h"
-#include "TestScreens.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,31 +27,13 @@
 namespace vizode::batch {
 namespace {
 
-QString missingDisplayReason()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return QString();
-    return QStringLiteral("no display: run under xvfb-run or with QT_QPA_PLATFORM=offscreen");
-}
+using testsupport::missingDisplayReason;
 
+// The GIF file decoded by giflib as colours; a null picture when it cannot be decoded.
 QImage decodedGif(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QImage();
-    const QByteArray bytes = file.readAll();
-    const auto decoded =
-        gif::testing::DecodeGifWithGiflib(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    if (!decoded.ok)
-        return QImage();
-    QImage picture(decoded.width(), decoded.height(), QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const auto& c = decoded.globalColourTable.at(decoded.raster().at(std::size_t(y) * picture.width() + x));
-            picture.setPixel(x, y, qRgb(c.red, c.green, c.blue));
-        }
-    return picture;
+    const auto decoded = testsupport::decodeGifFile(path);
+    return decoded.ok ? testsupport::decodedPicture(decoded) : QImage();
 }
 
 // The first differing pixel, or (-1, -1).
@@ -141,17 +123,3 @@ INSTANTIATE_TEST_SUITE_P(Samples, BatchScreenTest,
 
 } // namespace
 } // namespace vizode::batch
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<QApplication> app;
-    // The offscreen platform's own screen is smaller than the main window.
-    QTemporaryDir screens;
-    vizode::testsupport::useOffscreenTestScreens(screens, false, false);
-    if (vizode::batch::missingDisplayReason().isEmpty()) {
-        app = std::make_unique<QApplication>(argc, argv);
-        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    }
-    return RUN_ALL_TESTS();
-}

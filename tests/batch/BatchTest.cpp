@@ -5,6 +5,7 @@
 
 #include "BatchRun.h"
 #include "GiflibDecode.h"
+#include "QtFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +20,8 @@
 namespace vizode::batch {
 namespace {
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using testsupport::fileBytes;
+using testsupport::writeBytes;
 
 // A run in this process; what it says on stderr is captured.
 struct RunResult {
@@ -199,7 +190,7 @@ TEST_F(BatchTest, OutputsDoNotDependOnTheNumberOfJobs)
         QByteArray copy = sample;
         const qsizetype secondLine = copy.indexOf('\r') + 2;
         copy.insert(secondLine, QByteArray::number(i));
-        writeFile(data() + QStringLiteral("/more-%1.TXT").arg(i), copy);
+        writeBytes(data() + QStringLiteral("/more-%1.TXT").arg(i), copy);
     }
     const RunResult one = run({QStringLiteral("--gif"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--out"),
                                path(QStringLiteral("one")), QStringLiteral("--csv"), path(QStringLiteral("one.csv")), data()});
@@ -218,7 +209,7 @@ TEST_F(BatchTest, OutputsDoNotDependOnTheNumberOfJobs)
 
 TEST_F(BatchTest, UnreadableFileIsReportedAndTheOthersGoOn)
 {
-    writeFile(data() + QStringLiteral("/broken.txt"), "s\r\nbroken\r\n\r\n1\r\nT\r\n1 0 0\r\nabc 1 0\r\n");
+    writeBytes(data() + QStringLiteral("/broken.txt"), "s\r\nbroken\r\n\r\n1\r\nT\r\n1 0 0\r\nabc 1 0\r\n");
     const RunResult r = run({QStringLiteral("--out"), path(QStringLiteral("out")), QStringLiteral("--csv"),
                              path(QStringLiteral("t.csv")), QStringLiteral("--gif"), data(),
                              path(QStringLiteral("absent.txt"))});
@@ -237,8 +228,8 @@ TEST_F(BatchTest, ExistingOutputsAreReplacedOnlyWithForce)
 {
     const QString out = path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
-    writeFile(out + QStringLiteral("/1043 Vizode.pdf"), "old");
-    writeFile(path(QStringLiteral("t.csv")), "old table");
+    writeBytes(out + QStringLiteral("/1043 Vizode.pdf"), "old");
+    writeBytes(path(QStringLiteral("t.csv")), "old table");
     const QString file = data() + QStringLiteral("/subject-1043.txt");
 
     RunResult r = run({QStringLiteral("--out"), out, file});
@@ -262,7 +253,7 @@ TEST_F(BatchTest, ExistingOutputsAreReplacedOnlyWithForce)
 TEST_F(BatchTest, FilesOfOneStemDoNotOverwriteEachOther)
 {
     // The same person twice: the first file in order keeps the names.
-    writeFile(data() + QStringLiteral("/z-repeat.txt"), fileBytes(data() + QStringLiteral("/subject-1057.txt")));
+    writeBytes(data() + QStringLiteral("/z-repeat.txt"), fileBytes(data() + QStringLiteral("/subject-1057.txt")));
     const RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--out"), path(QStringLiteral("out")), data()});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.messages.startsWith(QDir::toNativeSeparators(data() + QStringLiteral("/z-repeat.txt: "))))

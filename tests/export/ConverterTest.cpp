@@ -4,6 +4,7 @@
 #include "GifImage.h"
 #include "GifPicture.h"
 #include "ImageToBitmap.h"
+#include "QtFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,18 +40,8 @@ RunResult runConverter(const QStringList& arguments)
     return result;
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using testsupport::fileBytes;
+using testsupport::writeBytes;
 
 // A chart-like picture of a handful of colours.
 QImage fewColours(int width, int height)

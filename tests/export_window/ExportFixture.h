@@ -9,6 +9,7 @@
 #include "GifPicture.h"
 #include "KLan.h"
 #include "ScreenCapture.h"
+#include "ScreenTests.h"
 #include "ScriptedDialogs.h"
 
 #include <QDir>
@@ -31,9 +32,7 @@
 
 namespace vizode::exporting::testing {
 
-// Empty when a display is there; otherwise why the tests cannot run.
-QString missingDisplayReason();
-
+using vizode::testsupport::missingDisplayReason;
 using vizode::testsupport::decodedPicture;
 using vizode::testsupport::decodeGifFile;
 using vizode::testsupport::ScriptedDialogs;

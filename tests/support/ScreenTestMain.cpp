@@ -1,7 +1,8 @@
-// The screen copy needs a display. Without one (no X or Wayland display and no platform
-// chosen) there is no QApplication and every test skips itself with the reason.
+// The main of the test programs that copy the screen: a QApplication only when there is a
+// display, on the offscreen platform with test screens as large as the X test screen when
+// that platform is chosen, and the window's face substitution that the program makes.
 
-#include "ExportFixture.h"
+#include "ScreenTests.h"
 #include "TestScreens.h"
 
 #include <QApplication>
@@ -12,18 +13,18 @@
 
 #include <memory>
 
-namespace vizode::exporting::testing {
+namespace vizode::testsupport {
 
 QString missingDisplayReason()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return QString();
-    return QStringLiteral("no display: the chart export tests copy the screen and need an X server "
-                          "(run them under xvfb-run, as scripts/test does) or QT_QPA_PLATFORM=offscreen");
+    return QStringLiteral("no display: these tests copy the screen and need an X server (run them "
+                          "under xvfb-run, as scripts/test does) or QT_QPA_PLATFORM=offscreen");
 }
 
-} // namespace vizode::exporting::testing
+} // namespace vizode::testsupport
 
 int main(int argc, char** argv)
 {
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
     // The offscreen platform's own screen is smaller than the main window.
     QTemporaryDir screens;
     vizode::testsupport::useOffscreenTestScreens(screens, false, false);
-    if (vizode::exporting::testing::missingDisplayReason().isEmpty()) {
+    if (vizode::testsupport::missingDisplayReason().isEmpty()) {
         app = std::make_unique<QApplication>(argc, argv);
         QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     }
