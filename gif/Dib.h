@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ScratchMemory.h"
+
 namespace vizode::gif {
 
 // The 40-byte BITMAPINFOHEADER, field for field. A positive height means the rows
@@ -37,6 +39,8 @@ constexpr std::size_t RowStride(std::int64_t width, int bits)
 
 // A growable byte buffer with a position, standing in for the platform's memory
 // stream. Writes append at the position; a failure to grow throws std::bad_alloc.
+// Its memory comes from the scratch cache: the index rows and coded data of an
+// encode live in memory streams.
 class MemoryStream {
 public:
     void write(const void* data, std::size_t count)
@@ -70,10 +74,11 @@ public:
 
     const uint8_t* data() const { return m_bytes.data(); }
     uint8_t* data() { return m_bytes.data(); }
-    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+    // A copy of the contents.
+    std::vector<uint8_t> bytes() const { return {m_bytes.begin(), m_bytes.end()}; }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    ScratchVector<uint8_t> m_bytes;
     std::size_t m_position = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ScratchMemory.h"
+
 namespace vizode::gif {
 
 struct IndexRuns {
@@ -21,7 +23,7 @@ struct IndexRuns {
     // Each run as value | length << ValueBits, the rows in bottom-up DIB order (the
     // bottom row of the picture first), each row's runs from left to right. A run
     // never crosses the end of a row, and the lengths of a row add up to width.
-    std::vector<uint32_t> runs;
+    ScratchVector<uint32_t> runs;
     // Where each stored row's runs begin in runs, and one more entry: runs.size().
     std::vector<uint32_t> rowStarts;
     // The palette index of each value.

@@ -1,6 +1,7 @@
 // The hash walk: the dictionary walk for 8-bit rasters of many distinct values.
 
 #include "LzwDictionaryWalk.h"
+#include "ScratchMemory.h"
 
 #include <algorithm>
 #include <vector>
@@ -161,8 +162,8 @@ private:
     static uint32_t unscramble(uint32_t tag) { return (tag * InverseMultiplier - 1) & CodeMask; }
 
     LzwCodePacker& m_packer;
-    std::vector<uint32_t> m_slots;
-    std::vector<uint16_t> m_codes = std::vector<uint16_t>(ChunkPixels);
+    ScratchVector<uint32_t> m_slots;
+    ScratchVector<uint16_t> m_codes = ScratchVector<uint16_t>(ChunkPixels);
     std::size_t m_codeCount = 0;
     std::array<uint32_t, 256> m_pixelSpread{};
     std::array<uint32_t, 256> m_lastPixelSpread{};

@@ -1,6 +1,7 @@
 // The run walk: the dictionary walk for rasters that are mostly runs of equal pixels.
 
 #include "LzwDictionaryWalk.h"
+#include "ScratchMemory.h"
 
 #include <algorithm>
 #include <bit>
@@ -46,7 +47,7 @@ private:
     std::array<uint8_t, 256> m_symbols{};
     int m_symbolBits = 0;
     uint32_t m_clearCode;
-    std::vector<uint16_t> m_children;
+    ScratchVector<uint16_t> m_children;
 };
 
 // The same strings for rasters of any values (anti-aliased charts and screenshots:
@@ -84,7 +85,7 @@ private:
     static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
     static uint32_t slotOf(uint32_t key) { return (key * 0x9E3779B1u) >> 18; }
 
-    std::vector<uint32_t> m_slots;
+    ScratchVector<uint32_t> m_slots;
 };
 
 // The string dictionary of one fill-and-clear cycle.
@@ -210,14 +211,14 @@ private:
     Children m_children;
     uint32_t m_clearCode;
 
-    std::vector<uint16_t> m_pool;
+    ScratchVector<uint16_t> m_pool;
     uint32_t m_poolUsed = 0;
     uint32_t m_chainCount = 0;
-    std::vector<uint32_t> m_chainStart;
-    std::vector<uint32_t> m_chainLength;
-    std::vector<uint32_t> m_chainRoom;
-    std::vector<uint16_t> m_chainOf;
-    std::vector<uint16_t> m_positionOf;
+    ScratchVector<uint32_t> m_chainStart;
+    ScratchVector<uint32_t> m_chainLength;
+    ScratchVector<uint32_t> m_chainRoom;
+    ScratchVector<uint16_t> m_chainOf;
+    ScratchVector<uint16_t> m_positionOf;
 };
 
 // Length of the run of value pixel in row[from..width).

@@ -327,7 +327,7 @@ bool findFittingMasks(const PixelRows24& rows24, Masks start, Masks& fitting)
     // eight bits of the set: multiplying bytes of 0 or 1 by 0x0102040810204080
     // gathers byte i's bit into bit 56 + i, with no two products overlapping.
     const std::size_t colours = std::size_t{1} << recorded.bits();
-    std::vector<uint8_t> seen(colours + 64, 0);
+    ScratchVector<uint8_t> seen(colours + 64, 0);
     forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
         seen[recorded.packPixel(pixel)] = 1;
     });
@@ -405,7 +405,7 @@ public:
              uint8_t* rows8)
     {
         // From here on the table holds palette indices instead of entry indices.
-        std::vector<uint8_t> indexOf(m_entryOf.size(), 0);
+        ScratchVector<uint8_t> indexOf(m_entryOf.size(), 0);
         for (std::size_t packed = 0; packed < m_entryOf.size(); ++packed)
             if (m_entryOf[packed] != NoEntry)
                 indexOf[packed] = histogram.Entries[m_entryOf[packed]].PaletteIndex;
@@ -418,7 +418,7 @@ public:
 private:
     static constexpr uint16_t NoEntry = 0xFFFF;
     PackedColour m_packing;
-    std::vector<uint16_t> m_entryOf;
+    ScratchVector<uint16_t> m_entryOf;
 };
 
 } // namespace
@@ -582,7 +582,7 @@ private:
             place(m_colours[number], number);
     }
 
-    std::vector<uint64_t> m_slots; // colour << 32 | (number + 1); 0 when empty
+    ScratchVector<uint64_t> m_slots; // colour << 32 | (number + 1); 0 when empty
     uint32_t m_slotMask = 0;
     uint32_t m_shift = 0;
     std::vector<uint32_t> m_colours;
@@ -804,7 +804,9 @@ bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWa
                       uint8_t maskGreen, uint8_t maskBlue, IndexRuns& runs, const std::function<uint8_t*()>& rowsWanted,
                       bool runsWanted)
 {
-    auto histogram = std::make_unique<ColourHistogram>();
+    // The histogram (35 KB) comes from the scratch cache like the other work memory.
+    ScratchVector<ColourHistogram> histogramStore(1);
+    ColourHistogram* const histogram = histogramStore.data();
     const Masks start{maskRed, maskGreen, maskBlue};
     {
         // One pass counts every distinct colour (up to what the table holds) and records

@@ -361,9 +361,11 @@ Alternating alternate(const Prepared& p)
 }
 
 // The most memory our encode holds at once beyond what was allocated before it (the
-// bitmap), per pixel.
+// bitmap), per pixel. The encode starts from an empty scratch cache, as the first one
+// in a process does; the blocks it keeps for the next encode count as held.
 double peakExtraBytesPerPixel(const Prepared& p)
 {
+    ReleaseScratchMemory();
     const std::size_t before = g_liveBytes;
     g_peakBytes = before;
     encodeOurs(p);
@@ -524,6 +526,13 @@ int main(int argc, char** argv)
     pictures.push_back(prepare("PlainChart1023x369", PlainChartScene(1023, 369)));
     pictures.push_back(prepare("PlainChart3840x2160", PlainChartScene(3840, 2160)));
 
+    // VIZODE_GIF_BENCH_SAVE=folder: the pictures as the first encodes read them, for
+    // timing them elsewhere (int32 width and height, then the top-down 24-bit rows).
+    if (const char* folder = std::getenv("VIZODE_GIF_BENCH_SAVE")) {
+        for (const Prepared& picture : pictures)
+            savePicture(picture.scene, (std::filesystem::path(folder) / (picture.name + ".picture")).string());
+    }
+
     // Fresh-process and memory figures first.
     const std::filesystem::path pictureFolder =
         std::filesystem::temp_directory_path() / ("vizode-gif-bench-" + std::to_string(getpid()));
@@ -558,13 +567,23 @@ int main(int argc, char** argv)
     std::vector<Alternating> alternating;
     for (const Prepared& picture : pictures)
         alternating.push_back(alternate(picture));
+    // The same in a heap with the C library's fixed default thresholds, as a small
+    // program that has not yet freed a large block has: memory freed at the top of
+    // the heap goes back to the system at once, and large blocks are mapped afresh
+    // for every request, so each encode faults in what it touches unless it keeps it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    std::vector<Alternating> plainHeap;
+    for (const Prepared& picture : pictures)
+        plainHeap.push_back(alternate(picture));
 
     std::printf("\nPer picture (CPU ms; x = giflib / ours; whole = the benchmarks above, alternating = the median\n"
-                "of encodes of both sides taken in turn; first = one encode in a fresh process, with the page\n"
-                "faults it took; q/f = our quantise / floor, the floor being one hash-and-count pass;\n"
-                "peak = our extra bytes per pixel):\n");
-    std::printf("%-20s %7s | %-22s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture", "colours",
-                "whole: ours giflib x", "alternating: ours gif x", "first: ours giflib x", "faults: o g",
+                "of encodes of both sides taken in turn, plain heap = the same in a heap of fixed default\n"
+                "thresholds; first = one encode in a fresh process, with the page faults it took; q/f = our\n"
+                "quantise / floor, the floor being one hash-and-count pass; peak = our extra bytes per pixel):\n");
+    std::printf("%-20s %7s | %-22s | %-22s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture", "colours",
+                "whole: ours giflib x", "alternating: ours gif x", "plain heap: ours gif x", "first: ours giflib x",
+                "faults: o g",
                 "quantise: ours giflib floor q/f", "lzw: ours giflib x", "peak");
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Prepared& p = pictures[i];
@@ -573,10 +592,12 @@ int main(int argc, char** argv)
         const double quantise = t("Quantise/Ours"), floor = t("Floor/Count");
         const double lzw = t("Lzw/Ours"), lzwTheirs = t("Lzw/Giflib");
         const Alternating& turns = alternating[i];
-        std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %5ld %6ld | "
-                    "%6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f %6.2fx | %4.2f\n",
+        const Alternating& plain = plainHeap[i];
+        std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | "
+                    "%5ld %6ld | %6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f %6.2fx | %4.2f\n",
                     p.name.c_str(), p.distinctColours, whole, wholeTheirs, ratio(wholeTheirs, whole), turns.ours,
-                    turns.giflib, ratio(turns.giflib, turns.ours), p.firstOurs.milliseconds,
+                    turns.giflib, ratio(turns.giflib, turns.ours), plain.ours, plain.giflib,
+                    ratio(plain.giflib, plain.ours), p.firstOurs.milliseconds,
                     p.firstGiflib.milliseconds, ratio(p.firstGiflib.milliseconds, p.firstOurs.milliseconds),
                     p.firstOurs.pageFaults, p.firstGiflib.pageFaults, quantise, t("Quantise/Giflib"), floor,
                     floor > 0 ? quantise / floor : 0, lzw, lzwTheirs, ratio(lzwTheirs, lzw), p.peakBytesPerPixel);

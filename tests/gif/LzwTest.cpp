@@ -616,11 +616,12 @@ TEST(LzwCodePacker, ExactlyOneFullSubBlockLeavesNothingPending)
     for (int i = 0; i < 204; ++i) // 2040 bits
         packer.PutCode(0x3FF);
     packer.FinishCodes();
-    ASSERT_EQ(target.size(), 1u + 255u + 1u);
-    EXPECT_EQ(target.bytes().front(), 255);
-    EXPECT_EQ(target.bytes().back(), 0);
+    const std::vector<uint8_t> bytes = target.bytes();
+    ASSERT_EQ(bytes.size(), 1u + 255u + 1u);
+    EXPECT_EQ(bytes.front(), 255);
+    EXPECT_EQ(bytes.back(), 0);
     for (std::size_t i = 1; i <= 255; ++i)
-        ASSERT_EQ(target.bytes()[i], 0xFF) << i;
+        ASSERT_EQ(bytes[i], 0xFF) << i;
 }
 
 // A whole raster whose codes take exactly 2040 bits: one full sub-block, then only
