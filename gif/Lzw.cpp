@@ -9,6 +9,7 @@
 #include "LzwCodePacker.h"
 #include "LzwDictionaryWalk.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -245,8 +246,10 @@ void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCa
     std::unique_ptr<LzwRunRecordWalk> walk = fewValues
         ? makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount))
         : makeLzwHashedRunWalk(packer, constants);
+    // Room for the coded data as for rows, but no more than two bytes a run: a run
+    // rarely takes more than one 12-bit code, and most take less.
     if (targetWasEmpty)
-        target.reserve(RowStride(runs.width, 8) * height / (fewValues ? 8 : 2) + 1024);
+        target.reserve(std::min(RowStride(runs.width, 8) * height / (fewValues ? 8 : 2), 2 * runs.runs.size()) + 1024);
 
     encodeRows(target, constants, packer, *walk, height, targetWasEmpty, progress, [&](std::size_t n) {
         // A row's runs must lie in the record, have palette indices (the walk checks

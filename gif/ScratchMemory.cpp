@@ -70,8 +70,7 @@ void* ScratchAllocate(std::size_t bytes)
     (void)t_closer; // constructed with the thread's first large block
     KeptBlock* best = nullptr;
     for (KeptBlock& block : cache.blocks)
-        if (block.start != nullptr && block.capacity >= bytes && block.capacity / 2 <= bytes
-            && (best == nullptr || block.capacity < best->capacity))
+        if (block.start != nullptr && block.capacity >= bytes && (best == nullptr || block.capacity < best->capacity))
             best = &block;
     if (best != nullptr) {
         std::byte* start = best->start;

@@ -8,8 +8,9 @@
 // costs more than coding the pixels. ScratchAllocator keeps freed blocks of
 // ScratchMinBytes or more in a small cache of the thread that frees them, up to
 // ScratchCacheBytes in all, and serves later requests from it: a request takes the
-// smallest kept block that holds it and is at most twice its size. Smaller blocks go
-// straight to operator new and delete.
+// smallest kept block that holds it (so that a block idle in the cache also serves
+// the smaller requests later in the same encode, as the C library's own free memory
+// would). Smaller blocks go straight to operator new and delete.
 
 #include <cstddef>
 #include <new>

@@ -35,7 +35,7 @@ TEST_F(ScratchMemoryTest, FreedLargeBlockServesTheNextRequestOfItsSize)
     EXPECT_LT(KeptScratchBytes(), 100u * 1024 + ScratchMinBytes);
 }
 
-TEST_F(ScratchMemoryTest, RequestTakesTheSmallestKeptBlockAtMostTwiceItsSize)
+TEST_F(ScratchMemoryTest, RequestTakesTheSmallestKeptBlockThatHoldsIt)
 {
     constexpr std::size_t Small = 64 * 1024, Middle = 256 * 1024, Large = 1024 * 1024;
     void* small = ScratchAllocate(Small);
@@ -47,13 +47,19 @@ TEST_F(ScratchMemoryTest, RequestTakesTheSmallestKeptBlockAtMostTwiceItsSize)
 
     void* a = ScratchAllocate(40 * 1024); // fits all three; the 64 KiB block is the smallest
     EXPECT_EQ(a, small);
-    void* b = ScratchAllocate(150 * 1024); // the 256 KiB block is within twice its size
-    EXPECT_EQ(b, middle);
-    void* c = ScratchAllocate(300 * 1024); // the 1 MiB block is more than twice: a new one
-    EXPECT_NE(c, large);
+    void* b = ScratchAllocate(Middle + 1); // too large for the 256 KiB block
+    EXPECT_EQ(b, large);
+    void* c = ScratchAllocate(100 * 1024);
+    EXPECT_EQ(c, middle);
+    void* d = ScratchAllocate(20 * 1024); // nothing left: a new block
+    EXPECT_NE(d, small);
+    EXPECT_NE(d, middle);
+    EXPECT_NE(d, large);
+    EXPECT_EQ(KeptScratchBytes(), 0u);
     ScratchFree(a, 40 * 1024);
-    ScratchFree(b, 150 * 1024);
-    ScratchFree(c, 300 * 1024);
+    ScratchFree(b, Middle + 1);
+    ScratchFree(c, 100 * 1024);
+    ScratchFree(d, 20 * 1024);
 }
 
 TEST_F(ScratchMemoryTest, KeepsNoMoreThanItsBoundAndReleasesEverything)
