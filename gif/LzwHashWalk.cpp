@@ -18,20 +18,22 @@ namespace {
 //
 // The walk carries the string in progress as a tag: 0 for a one-pixel string (its
 // pixel is the previous pixel), otherwise its code scrambled by a bijection of the
-// 12-bit codes that never gives 0 to an assignable code. A slot holds the string
-// key (scrambled prefix code, pixel) over the scrambled code of the string, so the
-// tag of the longer string is the low 12 bits of the slot, and an empty slot (0)
-// leaves exactly the tag 0 of the one-pixel string that a miss starts: the next
-// lookup address follows from the loaded slot by one AND and an XOR with values
-// known in advance. The slot of a key mixes the tag with random spreads of the pixel
-// and of the string's last pixel (fixed by the string, so the same key always starts
-// its probe at the same slot).
+// 12-bit codes that never gives 0 to an assignable code. A slot holds the tag of the
+// string it stands for (0 when empty), and the string's key (scrambled prefix code,
+// pixel) is kept apart, by tag. So the tag of the longer string is the slot itself,
+// and an empty slot leaves exactly the tag 0 of the one-pixel string that a miss
+// starts: the next lookup address follows from the loaded slot by an XOR with values
+// known in advance, and the key is read only to check that the slot is the string's
+// (which it almost always is). The slots take 2 bytes each, so that they and the keys
+// stay in the first-level cache. The slot of a key mixes the tag with random spreads
+// of the pixel and of the string's last pixel (fixed by the string, so the same key
+// always starts its probe at the same slot).
 //
 // Only the dictionary's contents decide what is written, never where an entry sits,
 // so the codes are exactly those of the plain walk.
 class LzwHashWalk final : public LzwDictionaryWalk {
 public:
-    explicit LzwHashWalk(LzwCodePacker& packer) : m_packer(packer), m_slots(SlotCount, 0)
+    explicit LzwHashWalk(LzwCodePacker& packer) : m_packer(packer), m_slots(SlotCount, 0), m_keyOf(CodeMask + 1, 0)
     {
         // A fixed pseudo-random sequence: the spreads only place entries.
         uint32_t state = 0x2545F491u;
@@ -89,7 +91,8 @@ private:
     // they were written with. Returns the first pixel not walked.
     const uint8_t* walk(const uint8_t* pixel, const uint8_t* stop, uint32_t& lastCodeInOut, uint32_t limit)
     {
-        uint32_t* const slots = m_slots.data();
+        uint16_t* const slots = m_slots.data();
+        uint32_t* const keyOf = m_keyOf.data();
         uint16_t* written = m_codes.data();
         uint32_t tag = m_tag;
         uint32_t previous = m_previous;
@@ -103,23 +106,28 @@ private:
             uint32_t slot = tag ^ m_pixelSpread[value] ^ m_lastPixelSpread[previous];
             uint32_t stored = slots[slot];
             // Another key in the slot: go on probing (rare, the table stays at most
-            // a quarter full). The probe ends on the key's entry or an empty slot.
-            if (((stored >> CodeBits) ^ key) & (0u - static_cast<uint32_t>(stored != 0))) [[unlikely]] {
+            // an eighth full). The probe ends on the key's entry or an empty slot.
+            // (One branch on a value that is almost always 0: whether the slot is
+            // empty goes either way at random and must not be branched on.)
+            if ((keyOf[stored] ^ key) & (0u - static_cast<uint32_t>(stored != 0))) [[unlikely]] {
                 do {
                     slot = (slot + 1) & SlotMask;
                     stored = slots[slot];
-                } while (stored != 0 && (stored >> CodeBits) != key);
+                } while (stored != 0 && keyOf[stored] != key);
             }
             // All ones when the string followed by this pixel is new: then the
             // string's code is written, the longer string gets the next code, and the
             // pixel starts the next string (tag 0). When it is known, the slot is
-            // stored back unchanged and the code stored is not counted.
+            // stored back unchanged, the key goes to the unused place of tag 0, and
+            // the code stored is not counted.
             const uint32_t missMask = 0u - static_cast<uint32_t>(stored == 0);
-            slots[slot] = stored | (((key << CodeBits) | scramble(lastCode + 1)) & missMask);
+            const uint32_t added = scramble(lastCode + 1) & missMask;
+            slots[slot] = static_cast<uint16_t>(stored | added);
+            keyOf[added] = key;
             lastCode -= missMask;
             *written = static_cast<uint16_t>(unscramble(identity));
             written += missMask & 1;
-            tag = stored & CodeMask;
+            tag = stored;
             previous = value;
             if (lastCode >= limit) [[unlikely]]
                 break;
@@ -138,9 +146,9 @@ private:
         m_hasPending = true;
     }
 
-    // 16384 slots of 4 bytes for at most 4094 - 257 entries: at most a quarter full,
-    // and small enough to stay in the first two cache levels.
-    static constexpr uint32_t SlotCount = 16384;
+    // 32768 slots for at most 4094 - 257 entries: at most an eighth full, so that a
+    // probe past the first slot (a mispredicted branch) stays rare.
+    static constexpr uint32_t SlotCount = 32768;
     static constexpr uint32_t SlotMask = SlotCount - 1;
     static constexpr int CodeBits = 12;
     static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
@@ -162,7 +170,8 @@ private:
     static uint32_t unscramble(uint32_t tag) { return (tag * InverseMultiplier - 1) & CodeMask; }
 
     LzwCodePacker& m_packer;
-    ScratchVector<uint32_t> m_slots;
+    ScratchVector<uint16_t> m_slots;
+    ScratchVector<uint32_t> m_keyOf; // by tag; the key of the string of each tag in use
     ScratchVector<uint16_t> m_codes = ScratchVector<uint16_t>(ChunkPixels);
     std::size_t m_codeCount = 0;
     std::array<uint32_t, 256> m_pixelSpread{};
