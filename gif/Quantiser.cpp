@@ -270,9 +270,10 @@ private:
     uint32_t m_redPart[256], m_greenPart[256], m_bluePart[256];
 };
 
-// Packed tables are used from this many kept bits down (a bit set of 8 KiB; the
-// tables of one entry per packed colour stay small beside a picture).
-constexpr int MaxPackedBits = 16;
+// Packed tables are used from this many kept bits down: the record of a count and a
+// place in the order per packed colour takes 192 KiB, about half a byte per pixel of
+// a chart capture, and is given back before the index rows are taken.
+constexpr int MaxPackedBits = 15;
 
 std::size_t countOf(const std::vector<uint64_t>& set)
 {
@@ -306,87 +307,95 @@ void dropPackedBit(std::vector<uint64_t>& set, int bit)
     }
 }
 
-// For a picture with more colours than the histogram holds under its start masks:
-// finds the first masks of the dropping sequence under which it holds them all,
-// without counting the picture again for every step. The colours present are
-// recorded once, as a bit set, under the first masks of at most MaxPackedBits kept
-// bits; every later mask keeps a subset of those bits, so its colours follow from
-// the set by merging the colours that differ only in the bit dropped, and every
-// earlier mask keeps more bits, so it cannot have fewer colours. Returns false when
-// that first recorded level already fits, so the steps before it must be counted.
-bool findFittingMasks(const PixelRows24& rows24, Masks start, Masks& fitting)
-{
-    Masks level = coarser(start);
-    for (int step = 0; PackedColour(level).bits() > MaxPackedBits && step < 24; ++step)
-        level = coarser(level);
-    const Masks recordedLevel = level;
-    const PackedColour recorded(level);
-    // One byte per colour while the pixels are read: a plain store per pixel,
-    // where setting a bit would read back the word the previous pixel (mostly of a
-    // neighbouring colour) has just written. Then eight bytes at a time become
-    // eight bits of the set: multiplying bytes of 0 or 1 by 0x0102040810204080
-    // gathers byte i's bit into bit 56 + i, with no two products overlapping.
-    const std::size_t colours = std::size_t{1} << recorded.bits();
-    ScratchVector<uint8_t> seen(colours + 64, 0);
-    forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
-        seen[recorded.packPixel(pixel)] = 1;
-    });
-    std::vector<uint64_t> present(colours / 64 + 1, 0);
-    for (std::size_t word = 0; word < present.size(); ++word)
-        for (std::size_t group = 0; group < 8; ++group) {
-            uint64_t bytes = 0;
-            for (std::size_t i = 0; i < 8; ++i)
-                bytes |= uint64_t{seen[word * 64 + group * 8 + i]} << (8 * i);
-            present[word] |= ((bytes * 0x0102040810204080ull) >> 56) << (8 * group);
-        }
-    if (countOf(present) <= HistogramCapacity)
-        return false;
-
-    // Each further step drops the lowest kept bit of one channel. In the recorded
-    // numbering blue takes the lowest bits, then green, then red.
-    auto keptBits = [](uint8_t mask) { return std::popcount(static_cast<unsigned>(mask)); };
-    const int blueStart = 0;
-    const int greenStart = keptBits(recordedLevel.blue);
-    const int redStart = greenStart + keptBits(recordedLevel.green);
-    for (int step = 0; countOf(present) > HistogramCapacity && step < 24; ++step) {
-        const Masks next = coarser(level);
-        if (next.blue != level.blue)
-            dropPackedBit(present, blueStart + keptBits(recordedLevel.blue) - keptBits(level.blue));
-        else if (next.green != level.green)
-            dropPackedBit(present, greenStart + keptBits(recordedLevel.green) - keptBits(level.green));
-        else
-            dropPackedBit(present, redStart + keptBits(recordedLevel.red) - keptBits(level.red));
-        level = next;
-    }
-    fitting = level;
-    return true;
-}
-
-// CountColours and MapToPalette for top-bit masks of few kept bits, with a table
-// indexed by the packed colour instead of the hash slots (which it leaves empty).
-// The entries come out exactly as CountColours builds them: the same colours in the
-// same order with the same counts. Besides speed per pixel, this avoids the slot
-// hash's weakness with coarse masks: masked values are multiples of 2^k, so the
-// product behind HashColour piles most colours onto a few slots.
-class PackedCounter {
+// The colours of a picture with more colours than the histogram holds, recorded in
+// one pass under the first masks of the dropping sequence that keep at most
+// MaxPackedBits bits (the recorded level): each packed colour's pixel count, and the
+// packed colours in order of first appearance. Every later mask keeps a subset of the
+// recorded bits, so the colours under it, their counts and their order of first
+// appearance all follow from the record, without reading the pixels again: the masks
+// that make the picture fit (merging the colours that differ only in the bit
+// dropped), the histogram under them (the same entries in the same order with the
+// same counts as CountColours builds), and each recorded colour's palette index for
+// the mapping pass.
+class PackedRecord {
 public:
-    explicit PackedCounter(const ColourHistogram& histogram)
-        : m_packing({histogram.MaskRed, histogram.MaskGreen, histogram.MaskBlue}),
-          m_entryOf(std::size_t{1} << m_packing.bits(), NoEntry)
+    explicit PackedRecord(Masks start) : m_level(recordedLevel(start)), m_packing(m_level)
     {
+        m_colourCount = std::size_t{1} << m_packing.bits();
+        // The counts, then the order at two bytes a colour (and room for one more
+        // store), in one block: given back before the index rows are taken, it is
+        // large enough to hold them.
+        m_words.assign(m_colourCount + m_colourCount / 2 + 1, 0);
     }
 
-    bool count(ColourHistogram& histogram, const PixelRows24& rows24)
+    void record(const PixelRows24& rows24)
     {
-        const uint32_t mask = maskKey(histogram);
-        bool fits = true;
+        uint32_t* const counts = m_words.data();
+        unsigned char* const order = orderBytes();
+        std::size_t found = 0;
         forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
-            uint16_t& entry = m_entryOf[m_packing.packPixel(pixel)];
+            // The colour goes to the next place of the order every time; the place
+            // is kept only when the colour is new (no branch on that).
+            const uint32_t packed = m_packing.packPixel(pixel);
+            const uint32_t count = counts[packed];
+            const uint16_t packed16 = static_cast<uint16_t>(packed);
+            std::memcpy(order + 2 * found, &packed16, 2);
+            found += count == 0 ? 1 : 0;
+            counts[packed] = count + 1;
+        });
+        m_found = found;
+    }
+
+    // The first masks of the dropping sequence under which the histogram holds the
+    // colours, into fitting; false when the recorded level already fits (the steps
+    // before it must then be counted from the pixels).
+    bool findFittingMasks(Masks& fitting) const
+    {
+        if (m_found <= static_cast<std::size_t>(HistogramCapacity))
+            return false;
+        std::vector<uint64_t> present(m_colourCount / 64 + 1, 0);
+        for (std::size_t i = 0; i < m_found; ++i) {
+            const uint32_t packed = orderAt(i);
+            present[packed / 64] |= uint64_t{1} << (packed % 64);
+        }
+        // Each further step drops the lowest kept bit of one channel. In the packed
+        // numbering blue takes the lowest bits, then green, then red.
+        auto keptBits = [](uint8_t mask) { return std::popcount(static_cast<unsigned>(mask)); };
+        const int blueStart = 0;
+        const int greenStart = keptBits(m_level.blue);
+        const int redStart = greenStart + keptBits(m_level.green);
+        Masks level = m_level;
+        for (int step = 0; countOf(present) > HistogramCapacity && step < 24; ++step) {
+            const Masks next = coarser(level);
+            if (next.blue != level.blue)
+                dropPackedBit(present, blueStart + keptBits(m_level.blue) - keptBits(level.blue));
+            else if (next.green != level.green)
+                dropPackedBit(present, greenStart + keptBits(m_level.green) - keptBits(level.green));
+            else
+                dropPackedBit(present, redStart + keptBits(m_level.red) - keptBits(level.red));
+            level = next;
+        }
+        fitting = level;
+        return true;
+    }
+
+    // Fills the histogram (reset to the fitting masks) from the record; false if the
+    // colours do not fit it (cannot happen for masks found by findFittingMasks).
+    bool fillHistogram(ColourHistogram& histogram)
+    {
+        const Masks masks{histogram.MaskRed, histogram.MaskGreen, histogram.MaskBlue};
+        m_fitting = PackedColour(masks);
+        m_entryOf.assign(std::size_t{1} << m_fitting.bits(), NoEntry);
+        const uint32_t mask = maskKey(histogram);
+        const uint32_t* const counts = m_words.data();
+        for (std::size_t i = 0; i < m_found; ++i) {
+            const uint32_t packed = orderAt(i);
+            uint8_t pixel[3];
+            colourOf(packed, pixel);
+            uint16_t& entry = m_entryOf[m_fitting.packPixel(pixel)];
             if (entry == NoEntry) {
-                if (histogram.EntryCount == HistogramCapacity) {
-                    fits = false; // cannot happen for masks found by findFittingMasks
-                    return;
-                }
+                if (histogram.EntryCount == HistogramCapacity)
+                    return false;
                 entry = static_cast<uint16_t>(histogram.EntryCount++);
                 HistogramEntry& added = histogram.Entries[entry];
                 const uint32_t colour = rawPixel(pixel) & mask;
@@ -396,28 +405,65 @@ public:
                 added.PixelCount = 0;
                 added.PaletteIndex = 0;
             }
-            ++histogram.Entries[entry].PixelCount;
-        });
-        return fits;
+            histogram.Entries[entry].PixelCount += static_cast<int32_t>(counts[packed]);
+        }
+        return true;
     }
 
-    void map(const ColourHistogram& histogram, const PixelRows24& rows24,
-             uint8_t* rows8)
+    // The palette index of every colour under the fitting masks, by its packed colour
+    // (fittingPacking), once the palette is chosen. The record itself is given back.
+    ScratchVector<uint8_t> paletteIndices(const ColourHistogram& histogram)
     {
-        // From here on the table holds palette indices instead of entry indices.
+        m_words = ScratchVector<uint32_t>();
         ScratchVector<uint8_t> indexOf(m_entryOf.size(), 0);
         for (std::size_t packed = 0; packed < m_entryOf.size(); ++packed)
             if (m_entryOf[packed] != NoEntry)
                 indexOf[packed] = histogram.Entries[m_entryOf[packed]].PaletteIndex;
-        const std::size_t stride8 = RowStride(rows24.width, 8);
-        forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t y, std::size_t x) {
-            rows8[stride8 * y + x] = indexOf[m_packing.packPixel(pixel)];
-        });
+        m_entryOf = ScratchVector<uint16_t>();
+        return indexOf;
     }
+    const PackedColour& fittingPacking() const { return m_fitting; }
 
 private:
     static constexpr uint16_t NoEntry = 0xFFFF;
+
+    static Masks recordedLevel(Masks start)
+    {
+        Masks level = coarser(start);
+        for (int step = 0; PackedColour(level).bits() > MaxPackedBits && step < 24; ++step)
+            level = coarser(level);
+        return level;
+    }
+
+    unsigned char* orderBytes() { return reinterpret_cast<unsigned char*>(m_words.data() + m_colourCount); }
+    uint32_t orderAt(std::size_t i) const
+    {
+        uint16_t packed = 0;
+        std::memcpy(&packed, reinterpret_cast<const unsigned char*>(m_words.data() + m_colourCount) + 2 * i, 2);
+        return packed;
+    }
+
+    // The colour of a packed colour as pixel bytes (blue, green, red), the dropped
+    // bits 0.
+    void colourOf(uint32_t packed, uint8_t* pixel) const
+    {
+        const int blueBits = std::popcount(static_cast<unsigned>(m_level.blue));
+        const int greenBits = std::popcount(static_cast<unsigned>(m_level.green));
+        const int redBits = std::popcount(static_cast<unsigned>(m_level.red));
+        auto channel = [](uint32_t bits, int count) {
+            return static_cast<uint8_t>(count == 0 ? 0 : (bits & ((1u << count) - 1)) << (8 - count));
+        };
+        pixel[0] = channel(packed, blueBits);
+        pixel[1] = channel(packed >> blueBits, greenBits);
+        pixel[2] = channel(packed >> (blueBits + greenBits), redBits);
+    }
+
+    Masks m_level;
     PackedColour m_packing;
+    PackedColour m_fitting{Masks{}};
+    std::size_t m_colourCount = 0;
+    std::size_t m_found = 0;
+    ScratchVector<uint32_t> m_words;
     ScratchVector<uint16_t> m_entryOf;
 };
 
@@ -500,8 +546,9 @@ private:
     {
         if (m_record.runs.size() == m_capacity) {
             m_complete = false;
-            m_record.runs = {};
-            m_record.rowStarts = {};
+            // Given back at once (an assignment of {} would keep the room).
+            m_record.runs = ScratchVector<uint32_t>();
+            m_record.rowStarts = std::vector<uint32_t>();
             return;
         }
         m_record.runs.push_back(static_cast<uint32_t>(entry) | (static_cast<uint32_t>(run) << IndexRuns::ValueBits));
@@ -857,15 +904,23 @@ bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWa
 
     // Far too many colours for the table (a photograph): drop one more low bit at a
     // time until they fit.
-    Masks fitting;
-    if (keepsTopBits(maskRed) && keepsTopBits(maskGreen) && keepsTopBits(maskBlue)
-        && findFittingMasks(rows24, start, fitting)) {
-        histogram->reset(fitting.red, fitting.green, fitting.blue);
-        PackedCounter counter(*histogram);
-        if (counter.count(*histogram, rows24)) {
-            ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
-            counter.map(*histogram, rows24, rowsWanted());
-            return false;
+    if (keepsTopBits(maskRed) && keepsTopBits(maskGreen) && keepsTopBits(maskBlue)) {
+        PackedRecord record(start);
+        record.record(rows24);
+        Masks fitting;
+        if (record.findFittingMasks(fitting)) {
+            histogram->reset(fitting.red, fitting.green, fitting.blue);
+            if (record.fillHistogram(*histogram)) {
+                ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
+                const ScratchVector<uint8_t> indexOf = record.paletteIndices(*histogram);
+                uint8_t* const rows8 = rowsWanted();
+                const std::size_t stride8 = RowStride(rows24.width, 8);
+                const PackedColour& packing = record.fittingPacking();
+                forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t y, std::size_t x) {
+                    rows8[stride8 * y + x] = indexOf[packing.packPixel(pixel)];
+                });
+                return false;
+            }
         }
     }
     // Count again from the first pixel for every step (masks of other shapes, or a
