@@ -51,41 +51,54 @@ private:
 };
 
 // The same strings for rasters of any values (anti-aliased charts and screenshots:
-// long runs, but hundreds of palette indices) in an open-addressing hash: 16384 slots
-// for at most 3837 strings, so probes stay short. A slot holds the key (prefix code,
-// pixel) over the code, and 0 when empty (no string is ever given code 0).
+// long runs, but hundreds of palette indices) in an open-addressing hash. A slot holds
+// the code of its string (0 when empty: no string is ever given code 0), and each
+// code's key (prefix code, pixel) is kept apart, by code, to check a slot against.
+// A string's first slot is its prefix code mixed with a random spread of its pixel:
+// no multiply, and slots of 2 bytes, so that the slots and the keys stay in the
+// first-level cache; the walk waits on this lookup at every run.
 class HashedChildren {
 public:
-    HashedChildren() : m_slots(SlotCount, 0) {}
+    HashedChildren() : m_slots(SlotCount, 0), m_keyOf(CodeCount, 0)
+    {
+        // A fixed pseudo-random sequence: the spreads only place entries.
+        uint32_t state = 0x9E3779B9u;
+        for (uint32_t& spread : m_spread) {
+            state = state * 1664525u + 1013904223u;
+            spread = (state >> 8) & SlotMask;
+        }
+    }
 
     uint32_t find(uint32_t prefix, uint8_t pixel) const
     {
         const uint32_t key = (prefix << 8) | pixel;
-        for (uint32_t slot = slotOf(key);; slot = (slot + 1) & SlotMask) {
-            const uint32_t stored = m_slots[slot];
-            if (stored == 0 || (stored >> CodeBits) == key)
-                return stored & CodeMask;
+        for (uint32_t slot = prefix ^ m_spread[pixel];; slot = (slot + 1) & SlotMask) {
+            const uint32_t code = m_slots[slot];
+            if (code == 0 || m_keyOf[code] == key)
+                return code;
         }
     }
     void add(uint32_t prefix, uint8_t pixel, uint32_t code)
     {
-        const uint32_t key = (prefix << 8) | pixel;
-        uint32_t slot = slotOf(key);
+        uint32_t slot = prefix ^ m_spread[pixel];
         while (m_slots[slot] != 0)
             slot = (slot + 1) & SlotMask;
-        m_slots[slot] = (key << CodeBits) | code;
+        m_slots[slot] = static_cast<uint16_t>(code);
+        m_keyOf[code] = (prefix << 8) | pixel;
     }
     void assigned(uint32_t) {}
     void clear() { std::fill(m_slots.begin(), m_slots.end(), 0); }
 
 private:
-    static constexpr uint32_t SlotCount = 16384;
+    // 32768 slots for at most 4094 - 257 strings: at most an eighth full, so that a
+    // probe past the first slot (a mispredicted branch) stays rare.
+    static constexpr uint32_t SlotCount = 32768;
     static constexpr uint32_t SlotMask = SlotCount - 1;
-    static constexpr int CodeBits = 12;
-    static constexpr uint32_t CodeMask = (1u << CodeBits) - 1;
-    static uint32_t slotOf(uint32_t key) { return (key * 0x9E3779B1u) >> 18; }
+    static constexpr uint32_t CodeCount = 4096;
 
-    ScratchVector<uint32_t> m_slots;
+    ScratchVector<uint16_t> m_slots;
+    ScratchVector<uint32_t> m_keyOf;
+    std::array<uint32_t, 256> m_spread{};
 };
 
 // The string dictionary of one fill-and-clear cycle.
