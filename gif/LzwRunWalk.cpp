@@ -33,6 +33,14 @@ public:
     {
         m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
     }
+    // find, and when the string is missing, add it with code; no branch on which.
+    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
+    {
+        uint16_t& slot = m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
+        const uint32_t found = slot;
+        slot = static_cast<uint16_t>(found | (code & (0u - static_cast<uint32_t>(found == 0))));
+        return found;
+    }
     void assigned(uint32_t code)
     {
         std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
@@ -85,6 +93,23 @@ public:
             slot = (slot + 1) & SlotMask;
         m_slots[slot] = static_cast<uint16_t>(code);
         m_keyOf[code] = (prefix << 8) | pixel;
+    }
+    // find, and when the string is missing, add it with code in the empty slot its
+    // probe ended on; no branch on which (a found string stores its slot back, and its
+    // key goes to the place of code 0, which is never looked at).
+    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
+    {
+        const uint32_t key = (prefix << 8) | pixel;
+        uint32_t slot = prefix ^ m_spread[pixel];
+        uint32_t found = m_slots[slot];
+        while (found != 0 && m_keyOf[found] != key) {
+            slot = (slot + 1) & SlotMask;
+            found = m_slots[slot];
+        }
+        const uint32_t added = code & (0u - static_cast<uint32_t>(found == 0));
+        m_slots[slot] = static_cast<uint16_t>(found | added);
+        m_keyOf[added] = key;
+        return found;
     }
     void assigned(uint32_t) {}
     void clear() { std::fill(m_slots.begin(), m_slots.end(), 0); }
@@ -141,6 +166,18 @@ public:
             m_chainOf[code] = NoChain;
         }
         m_children.assigned(code);
+    }
+
+    // The code of prefix followed by pixel (pixel not the last pixel of prefix's
+    // string); when the table lacks it, assigns code to it and returns 0. Without a
+    // branch on which: the step the walk takes at the start of every run.
+    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
+    {
+        const uint32_t found = m_children.findOrAdd(prefix, pixel, code);
+        // A found string marks the never assigned last code instead.
+        m_chainOf[found == 0 ? code : CodeCount - 1] = NoChain;
+        m_children.assigned(code); // harmless when not assigned: no string uses it yet
+        return found;
     }
 
     // Position (1 = first) of code in its chain, the chain's length, and the member
@@ -259,7 +296,10 @@ std::size_t runLength(const uint8_t* row, std::size_t from, std::size_t width, u
 template <class Children>
 class LzwRunWalk final : public LzwRunRecordWalk {
 public:
-    LzwRunWalk(LzwCodePacker& packer, LzwStringTable<Children> table) : m_packer(packer), m_table(std::move(table)) {}
+    LzwRunWalk(LzwCodePacker& packer, LzwStringTable<Children> table)
+        : m_packer(packer), m_table(std::move(table)), m_lastCode(packer.lastCode()), m_limit(packer.assignLimit())
+    {
+    }
 
     void encodeRow(const uint8_t* row, std::size_t width) override
     {
@@ -320,7 +360,11 @@ public:
         return pixels;
     }
 
-    void finish() override { m_packer.endData(m_hasPending, m_pendingCode); }
+    void finish() override
+    {
+        settle();
+        m_packer.endData(m_hasPending, m_pendingCode);
+    }
 
 private:
     // length pixels of value pixel, as encodeRow takes them; inlined into the loop over
@@ -337,10 +381,19 @@ private:
             if (!m_hasPending) {
                 m_pendingCode = pixel;
                 m_hasPending = true;
-            } else if (const uint32_t code = m_table.find(m_pendingCode, pixel)) {
-                m_pendingCode = code;
             } else {
-                writeAndAssign(pixel, false);
+                // Found or not goes either way at random in an anti-aliased picture,
+                // so the step has no branch on it: the string's code is collected
+                // and counted only when the longer string is new, and the string in
+                // progress becomes the longer one or the pixel.
+                const uint32_t found = m_table.findOrAdd(m_pendingCode, pixel, m_lastCode + 1);
+                const uint32_t missed = static_cast<uint32_t>(found == 0);
+                m_codes[m_codeCount] = static_cast<uint16_t>(m_pendingCode);
+                m_codeCount += missed;
+                m_lastCode += missed;
+                m_pendingCode = found | (pixel & (0u - missed));
+                if (m_lastCode >= m_limit || m_codeCount == CodeBufferSize) [[unlikely]]
+                    settle(pixel);
             }
         }
         continueRun(pixel, length);
@@ -352,15 +405,28 @@ private:
     // its own code, and no string is left in progress.
     void writeAndAssign(uint8_t pixel, bool extendsRun)
     {
-        m_packer.PutCode(m_pendingCode);
-        m_table.add(m_pendingCode, pixel, m_packer.lastCode() + 1, extendsRun);
-        if (m_packer.assignOne(pixel)) {
-            m_table.clear();
-            m_hasPending = false;
-            return;
-        }
+        m_codes[m_codeCount++] = static_cast<uint16_t>(m_pendingCode);
+        m_table.add(m_pendingCode, pixel, ++m_lastCode, extendsRun);
         m_pendingCode = pixel;
         m_hasPending = true;
+        if (m_lastCode >= m_limit || m_codeCount == CodeBufferSize) [[unlikely]]
+            settle(pixel);
+    }
+
+    // The codes collected go to the packer, all at the width they were written with
+    // (codes are collected only up to an assignment that may change it), and the
+    // packer learns how far codes are assigned. When that fills the table, the packer
+    // finishes startPixel as its own code, and no string is left in progress.
+    void settle(uint8_t startPixel = 0)
+    {
+        m_packer.PutCodes(m_codes.data(), m_codeCount);
+        m_codeCount = 0;
+        if (m_packer.assignedUpTo(m_lastCode, startPixel)) {
+            m_table.clear();
+            m_hasPending = false;
+        }
+        m_lastCode = m_packer.lastCode();
+        m_limit = m_packer.assignLimit();
     }
 
     // `run` more pixels of value pixel follow; the string in progress, if any, ends
@@ -395,6 +461,14 @@ private:
     bool m_hasPending = false;
     uint32_t m_pendingCode = 0;
     uint8_t m_previousPixel = 0; // the last pixel fed, which ends the string in progress
+
+    // Codes written but not yet packed, and how far codes are assigned; the packer
+    // is told at the next assignment that may change the code width (m_limit).
+    static constexpr std::size_t CodeBufferSize = 1024;
+    std::array<uint16_t, CodeBufferSize> m_codes{};
+    std::size_t m_codeCount = 0;
+    uint32_t m_lastCode;
+    uint32_t m_limit;
 };
 
 } // namespace
