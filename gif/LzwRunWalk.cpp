@@ -102,9 +102,13 @@ public:
         const uint32_t key = (prefix << 8) | pixel;
         uint32_t slot = prefix ^ m_spread[pixel];
         uint32_t found = m_slots[slot];
-        while (found != 0 && m_keyOf[found] != key) {
-            slot = (slot + 1) & SlotMask;
-            found = m_slots[slot];
+        // Another string in the slot (rare): go on probing. One branch on a value
+        // that is almost always 0; whether the slot is empty must not be branched on.
+        if ((m_keyOf[found] ^ key) & (0u - static_cast<uint32_t>(found != 0))) [[unlikely]] {
+            do {
+                slot = (slot + 1) & SlotMask;
+                found = m_slots[slot];
+            } while (found != 0 && m_keyOf[found] != key);
         }
         const uint32_t added = code & (0u - static_cast<uint32_t>(found == 0));
         m_slots[slot] = static_cast<uint16_t>(found | added);
@@ -174,8 +178,10 @@ public:
     uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
     {
         const uint32_t found = m_children.findOrAdd(prefix, pixel, code);
-        // A found string marks the never assigned last code instead.
-        m_chainOf[found == 0 ? code : CodeCount - 1] = NoChain;
+        // A found string marks the never assigned last code instead (by masks: a
+        // conditional index would become a branch).
+        const uint32_t missMask = 0u - static_cast<uint32_t>(found == 0);
+        m_chainOf[(code & missMask) | ((CodeCount - 1) & ~missMask)] = NoChain;
         m_children.assigned(code); // harmless when not assigned: no string uses it yet
         return found;
     }
