@@ -4,9 +4,29 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VIZODE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VIZODE_ASAN 1
+#endif
+#endif
+#if defined(VIZODE_ASAN)
+#include <sanitizer/asan_interface.h>
+#define VIZODE_POISON(start, bytes) ASAN_POISON_MEMORY_REGION(start, bytes)
+#define VIZODE_UNPOISON(start, bytes) ASAN_UNPOISON_MEMORY_REGION(start, bytes)
+#else
+#define VIZODE_POISON(start, bytes) ((void)(start), (void)(bytes))
+#define VIZODE_UNPOISON(start, bytes) ((void)(start), (void)(bytes))
+#endif
+
 namespace vizode::gif {
 
 namespace {
+
+// Under AddressSanitizer a kept block is poisoned, and a block handed out is readable
+// only up to the bytes asked for: a use after free or a write past the end is caught
+// as with operator new's own blocks.
 
 // A block of ScratchMinBytes or more starts with a header that holds its capacity;
 // the caller's memory follows it, as aligned as operator new's own.
@@ -33,8 +53,10 @@ struct ThreadCache {
     void release() noexcept
     {
         for (KeptBlock& block : blocks) {
-            if (block.start != nullptr)
+            if (block.start != nullptr) {
+                VIZODE_UNPOISON(block.start + HeaderBytes, block.capacity);
                 ::operator delete(block.start);
+            }
             block = {};
         }
         keptBytes = 0;
@@ -76,6 +98,7 @@ void* ScratchAllocate(std::size_t bytes)
         std::byte* start = best->start;
         cache.keptBytes -= best->capacity + HeaderBytes;
         *best = {};
+        VIZODE_UNPOISON(start + HeaderBytes, bytes);
         return start + HeaderBytes;
     }
     if (bytes > static_cast<std::size_t>(-1) - HeaderBytes - CapacityStep)
@@ -83,6 +106,7 @@ void* ScratchAllocate(std::size_t bytes)
     const std::size_t capacity = (bytes + CapacityStep - 1) / CapacityStep * CapacityStep;
     auto* start = static_cast<std::byte*>(::operator new(HeaderBytes + capacity));
     std::memcpy(start, &capacity, sizeof capacity);
+    VIZODE_POISON(start + HeaderBytes + bytes, capacity - bytes);
     return start + HeaderBytes;
 }
 
@@ -95,16 +119,19 @@ void ScratchFree(void* block, std::size_t bytes) noexcept
         return;
     }
     std::byte* start = static_cast<std::byte*>(block) - HeaderBytes;
-    const std::size_t kept = capacityOf(start) + HeaderBytes;
+    const std::size_t capacity = capacityOf(start);
+    const std::size_t kept = capacity + HeaderBytes;
     ThreadCache& cache = t_cache;
     if (!cache.closed && cache.keptBytes + kept <= ScratchCacheBytes) {
         for (KeptBlock& slot : cache.blocks)
             if (slot.start == nullptr) {
-                slot = {start, capacityOf(start)};
+                slot = {start, capacity};
                 cache.keptBytes += kept;
+                VIZODE_POISON(block, capacity);
                 return;
             }
     }
+    VIZODE_UNPOISON(block, capacity);
     ::operator delete(start);
 }
 

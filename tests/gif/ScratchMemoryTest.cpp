@@ -103,5 +103,26 @@ TEST_F(ScratchMemoryTest, VectorsGrowThroughTheCacheAndAThreadFreesWhatItKept)
     worker.join();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build sees a kept block as freed memory, and the room of a block
+// beyond what was asked for as out of bounds.
+TEST_F(ScratchMemoryTest, SanitizerCatchesUseOfKeptBlocksAndWritesPastTheEnd)
+{
+    EXPECT_DEATH(
+        {
+            auto* bytes = static_cast<volatile uint8_t*>(ScratchAllocate(100 * 1024));
+            ScratchFree(const_cast<uint8_t*>(bytes), 100 * 1024);
+            bytes[10] = 1;
+        },
+        "use-after-poison");
+    EXPECT_DEATH(
+        {
+            auto* bytes = static_cast<volatile uint8_t*>(ScratchAllocate(100 * 1024 - 1000));
+            bytes[100 * 1024 - 1000] = 1;
+        },
+        "use-after-poison");
+}
+#endif
+
 } // namespace
 } // namespace vizode::gif
