@@ -322,8 +322,7 @@ public:
     explicit PackedRecord(Masks start) : m_level(recordedLevel(start)), m_packing(m_level)
     {
         m_colourCount = std::size_t{1} << m_packing.bits();
-        // The counts, then the order at two bytes a colour (and room for one more
-        // store), in one block: given back before the index rows are taken, it is
+        // The counts, then the order at two bytes a colour, in one block: given back before the index rows are taken, it is
         // large enough to hold them.
         m_words.assign(m_colourCount + m_colourCount / 2 + 1, 0);
     }
@@ -334,13 +333,16 @@ public:
         unsigned char* const order = orderBytes();
         std::size_t found = 0;
         forEachPixel(rows24, [&](const uint8_t* pixel, std::size_t, std::size_t) {
-            // The colour goes to the next place of the order every time; the place
-            // is kept only when the colour is new (no branch on that).
+            // A new colour is rare beside the pixels (a few in a hundred even in a
+            // photograph at these bits), so it is branched on: cheaper than a store
+            // per pixel.
             const uint32_t packed = m_packing.packPixel(pixel);
             const uint32_t count = counts[packed];
-            const uint16_t packed16 = static_cast<uint16_t>(packed);
-            std::memcpy(order + 2 * found, &packed16, 2);
-            found += count == 0 ? 1 : 0;
+            if (count == 0) {
+                const uint16_t packed16 = static_cast<uint16_t>(packed);
+                std::memcpy(order + 2 * found, &packed16, 2);
+                ++found;
+            }
             counts[packed] = count + 1;
         });
         m_found = found;

@@ -16,7 +16,9 @@
 // Before the runs, each whole path is also timed as the first encode of a fresh
 // process (the bench started again for one encode: first-touch page faults and
 // allocations count, as in an export after a click), and the peak memory our encode
-// allocates beyond the bitmap is measured. After the table a summary prints, per
+// allocates beyond the bitmap is measured. After the runs both sides are also timed
+// encoding in turn, in this process as it is and again with the C library's heap
+// thresholds fixed at their defaults. After the table a summary prints, per
 // picture, the times and giflib's CPU time divided by ours (CPU time, because the
 // machine may be shared while it runs).
 
