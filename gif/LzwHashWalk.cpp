@@ -105,16 +105,8 @@ private:
             const uint32_t key = (identity << 8) | value;
             uint32_t slot = tag ^ m_pixelSpread[value] ^ m_lastPixelSpread[previous];
             uint32_t stored = slots[slot];
-            // Another key in the slot: go on probing (rare, the table stays at most
-            // an eighth full). The probe ends on the key's entry or an empty slot.
-            // (One branch on a value that is almost always 0: whether the slot is
-            // empty goes either way at random and must not be branched on.)
-            if ((keyOf[stored] ^ key) & (0u - static_cast<uint32_t>(stored != 0))) [[unlikely]] {
-                do {
-                    slot = (slot + 1) & SlotMask;
-                    stored = slots[slot];
-                } while (stored != 0 && keyOf[stored] != key);
-            }
+            if ((keyOf[stored] ^ key) & (0u - static_cast<uint32_t>(stored != 0))) [[unlikely]]
+                probePastOtherStrings(slots, keyOf, SlotMask, key, slot, stored);
             // All ones when the string followed by this pixel is new: then the
             // string's code is written, the longer string gets the next code, and the
             // pixel starts the next string (tag 0). When it is known, the slot is

@@ -102,14 +102,8 @@ public:
         const uint32_t key = (prefix << 8) | pixel;
         uint32_t slot = prefix ^ m_spread[pixel];
         uint32_t found = m_slots[slot];
-        // Another string in the slot (rare): go on probing. One branch on a value
-        // that is almost always 0; whether the slot is empty must not be branched on.
-        if ((m_keyOf[found] ^ key) & (0u - static_cast<uint32_t>(found != 0))) [[unlikely]] {
-            do {
-                slot = (slot + 1) & SlotMask;
-                found = m_slots[slot];
-            } while (found != 0 && m_keyOf[found] != key);
-        }
+        if ((m_keyOf[found] ^ key) & (0u - static_cast<uint32_t>(found != 0))) [[unlikely]]
+            probePastOtherStrings(m_slots.data(), m_keyOf.data(), SlotMask, key, slot, found);
         const uint32_t added = code & (0u - static_cast<uint32_t>(found == 0));
         m_slots[slot] = static_cast<uint16_t>(found | added);
         m_keyOf[added] = key;
