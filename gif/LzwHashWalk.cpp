@@ -24,10 +24,10 @@ namespace {
 // and an empty slot leaves exactly the tag 0 of the one-pixel string that a miss
 // starts: the next lookup address follows from the loaded slot by an XOR with values
 // known in advance, and the key is read only to check that the slot is the string's
-// (which it almost always is). The slots take 2 bytes each, so that they and the keys
-// stay in the first-level cache. The slot of a key mixes the tag with random spreads
-// of the pixel and of the string's last pixel (fixed by the string, so the same key
-// always starts its probe at the same slot).
+// (which it almost always is). The slots take 2 bytes each, so that twice as many fit
+// in the room of slots with the key inside. The slot of a key mixes the tag with
+// random spreads of the pixel and of the string's last pixel (fixed by the string, so
+// the same key always starts its probe at the same slot).
 //
 // Only the dictionary's contents decide what is written, never where an entry sits,
 // so the codes are exactly those of the plain walk.

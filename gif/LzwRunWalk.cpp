@@ -62,9 +62,10 @@ private:
 // long runs, but hundreds of palette indices) in an open-addressing hash. A slot holds
 // the code of its string (0 when empty: no string is ever given code 0), and each
 // code's key (prefix code, pixel) is kept apart, by code, to check a slot against.
-// A string's first slot is its prefix code mixed with a random spread of its pixel:
-// no multiply, and slots of 2 bytes, so that the slots and the keys stay in the
-// first-level cache; the walk waits on this lookup at every run.
+// A string's first slot is its prefix code mixed with a random spread of its pixel,
+// with no multiply on the way: the walk waits on this lookup at every run. Slots of
+// 2 bytes keep the table as small as the old one of half as many slots with the key
+// inside.
 class HashedChildren {
 public:
     HashedChildren() : m_slots(SlotCount, 0), m_keyOf(CodeCount, 0)

@@ -322,8 +322,8 @@ public:
     explicit PackedRecord(Masks start) : m_level(recordedLevel(start)), m_packing(m_level)
     {
         m_colourCount = std::size_t{1} << m_packing.bits();
-        // The counts, then the order at two bytes a colour, in one block: given back before the index rows are taken, it is
-        // large enough to hold them.
+        // The counts, then the order at two bytes a colour, in one block: given back
+        // before the index rows are taken, it can hold them.
         m_words.assign(m_colourCount + m_colourCount / 2 + 1, 0);
     }
 
@@ -382,7 +382,10 @@ public:
     }
 
     // Fills the histogram (reset to the fitting masks) from the record; false if the
-    // colours do not fit it (cannot happen for masks found by findFittingMasks).
+    // colours do not fit it (cannot happen for masks found by findFittingMasks). The
+    // entries are found through a table indexed by the packed colour, and the hash
+    // slots are left empty: masked values are multiples of 2^k, so the product behind
+    // HashColour would pile most colours onto a few slots.
     bool fillHistogram(ColourHistogram& histogram)
     {
         const Masks masks{histogram.MaskRed, histogram.MaskGreen, histogram.MaskBlue};
