@@ -322,8 +322,8 @@ public:
     explicit PackedRecord(Masks start) : m_level(recordedLevel(start)), m_packing(m_level)
     {
         m_colourCount = std::size_t{1} << m_packing.bits();
-        // The counts, then the order at two bytes a colour, in one block: given back
-        // before the index rows are taken, it can hold them.
+        // The counts, then the order at two bytes a colour, in one block, given back
+        // before the index rows are taken so that they may use it.
         m_words.assign(m_colourCount + m_colourCount / 2 + 1, 0);
     }
 
