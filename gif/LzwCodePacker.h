@@ -81,7 +81,6 @@ public:
         }
         return reachedLimit(lastCode, startPixel);
     }
-    bool assignOne(uint32_t startPixel) { return assignedUpTo(m_lastCode + 1, startPixel); }
 
     // Ends the data: the code of the string in progress (if any), the end code, and
     // the remaining bytes through FinishCodes.

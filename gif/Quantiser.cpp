@@ -263,6 +263,18 @@ public:
         return m_bluePart[pixel[0]] | m_greenPart[pixel[1]] | m_redPart[pixel[2]];
     }
 
+    // The colour of a packed colour as pixel bytes (blue, green, red), the bits the
+    // masks drop 0.
+    void unpack(uint32_t packed, uint8_t* pixel) const
+    {
+        auto channel = [](uint32_t bits, int count) {
+            return static_cast<uint8_t>(count == 0 ? 0 : (bits & ((1u << count) - 1)) << (8 - count));
+        };
+        pixel[0] = channel(packed, m_blueBits);
+        pixel[1] = channel(packed >> m_blueBits, m_greenBits);
+        pixel[2] = channel(packed >> (m_blueBits + m_greenBits), m_redBits);
+    }
+
     int bits() const { return m_redBits + m_greenBits + m_blueBits; }
 
 private:
@@ -396,7 +408,7 @@ public:
         for (std::size_t i = 0; i < m_found; ++i) {
             const uint32_t packed = orderAt(i);
             uint8_t pixel[3];
-            colourOf(packed, pixel);
+            m_packing.unpack(packed, pixel);
             uint16_t& entry = m_entryOf[m_fitting.packPixel(pixel)];
             if (entry == NoEntry) {
                 if (histogram.EntryCount == HistogramCapacity)
@@ -446,21 +458,6 @@ private:
         uint16_t packed = 0;
         std::memcpy(&packed, reinterpret_cast<const unsigned char*>(m_words.data() + m_colourCount) + 2 * i, 2);
         return packed;
-    }
-
-    // The colour of a packed colour as pixel bytes (blue, green, red), the dropped
-    // bits 0.
-    void colourOf(uint32_t packed, uint8_t* pixel) const
-    {
-        const int blueBits = std::popcount(static_cast<unsigned>(m_level.blue));
-        const int greenBits = std::popcount(static_cast<unsigned>(m_level.green));
-        const int redBits = std::popcount(static_cast<unsigned>(m_level.red));
-        auto channel = [](uint32_t bits, int count) {
-            return static_cast<uint8_t>(count == 0 ? 0 : (bits & ((1u << count) - 1)) << (8 - count));
-        };
-        pixel[0] = channel(packed, blueBits);
-        pixel[1] = channel(packed >> blueBits, greenBits);
-        pixel[2] = channel(packed >> (blueBits + greenBits), redBits);
     }
 
     Masks m_level;

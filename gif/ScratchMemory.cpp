@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+// Under AddressSanitizer a kept block is poisoned, and a block handed out is readable
+// only up to the bytes asked for: a use after free or a write past the end is caught
+// as with operator new's own blocks.
 #if defined(__SANITIZE_ADDRESS__)
 #define VIZODE_ASAN 1
 #elif defined(__has_feature)
@@ -23,10 +26,6 @@
 namespace vizode::gif {
 
 namespace {
-
-// Under AddressSanitizer a kept block is poisoned, and a block handed out is readable
-// only up to the bytes asked for: a use after free or a write past the end is caught
-// as with operator new's own blocks.
 
 // A block of ScratchMinBytes or more starts with a header that holds its capacity;
 // the caller's memory follows it, as aligned as operator new's own.
