@@ -132,11 +132,15 @@ public:
     {
     }
 
-    // Everything up to the next carriage return; the line end goes with the line.
+    // Everything up to the next carriage return; the line end goes with the line. Only
+    // the first MaxTextLength characters are kept: a longer text is cut with "…".
     std::string readLine()
     {
         const std::size_t end = std::min(m_data.find(CarriageReturn, m_position), m_data.size());
-        std::string line(m_data.substr(m_position, end - m_position));
+        const std::size_t length = end - m_position;
+        std::string line(m_data.substr(m_position, std::min(length, MaxTextLength)));
+        if (length > MaxTextLength)
+            line.back() = Cp1251Ellipsis;
         m_position = end;
         skipRestOfLine();
         return line;

@@ -6,15 +6,25 @@
 // to a ResultsSink. It knows nothing of charts or windows. Standard library only.
 //
 // Texts are handed over as the file's bytes (code page 1251); decodeCp1251 turns them
-// into UTF-8.
+// into UTF-8. A text line is read to its end whatever its length, but at most
+// MaxTextLength characters of it are kept (see below).
 
 #include "UserError.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vizode::results {
+
+// The most characters of a text line (subject line, file stem, task title) that the
+// reader hands over. A longer line keeps its first MaxTextLength - 1 characters followed
+// by "…" (code page 1251 byte 0x85), so that titles, feet, proposed names, reports and
+// tables stay readable and memory stays bounded whatever the file holds; the rest of
+// the line is still read and passed over.
+inline constexpr std::size_t MaxTextLength = 1000;
+inline constexpr char Cp1251Ellipsis = '\x85';
 
 struct ResponseRecord {
     int32_t ResponseTime = 0;

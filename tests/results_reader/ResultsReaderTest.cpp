@@ -336,13 +336,39 @@ TEST(NumberSyntax, InvalidNumbersFailWithCode106)
     }
 }
 
+// The first MaxTextLength - 1 characters of a longer text and "…".
+std::string cutText(char c, std::size_t length)
+{
+    if (length <= MaxTextLength)
+        return std::string(length, c);
+    return std::string(MaxTextLength - 1, c) + Cp1251Ellipsis;
+}
+
 TEST(ReadResultsData, TenMegabyteSingleLine)
 {
     const std::string line(10 * 1024 * 1024, 'a');
     const Read result = readData(line);
     EXPECT_EQ(result.outcome.kind, Outcome::Success);
     ASSERT_EQ(result.log.size(), 1u);
-    EXPECT_EQ(result.log[0], subject(line, ""));
+    EXPECT_EQ(result.log[0], subject(cutText('a', line.size()), ""));
+}
+
+// Every text line is read to its end whatever its length, but a text longer than
+// MaxTextLength keeps only its start and "…"; what follows the line reads as usual.
+TEST(ReadResultsData, LongTextsAreCutWithAnEllipsis)
+{
+    for (const std::size_t length : {std::size_t{0}, MaxTextLength - 1, MaxTextLength, MaxTextLength + 1,
+                                     std::size_t{3} * 1024 * 1024}) {
+        SCOPED_TRACE(length);
+        const std::string bytes = std::string(length, 's') + "\r\n" + std::string(length, 'f') + "\r\n"
+            + std::string(length, 'h') + "\r\n1\r\n" + std::string(length, 't') + "\r\n1 0 0\r\n5 6 1\r\n";
+        const Read result = readData(bytes);
+        EXPECT_EQ(describe(result.outcome), "success");
+        EXPECT_EQ(result.log, (Log{subject(cutText('s', length), cutText('f', length)), task(1),
+                                   title(1, cutText('t', length)), attempt(1, 1), response(1, 1, 1, 5, 6, 1)}));
+    }
+    // The mark is the code page's ellipsis.
+    EXPECT_EQ(decodeCp1251(cutText('a', MaxTextLength + 1)), std::string(MaxTextLength - 1, 'a') + "…");
 }
 
 TEST(ReadResultsData, TenThousandDigitsOfZerosAreCutAfter32)
@@ -388,6 +414,60 @@ TEST_F(ReadResultsFile, ReadsTheFileLikeItsBytes)
     EXPECT_EQ(describe(fromFile.outcome), "success");
     EXPECT_EQ(fromFile.log, readData(bytes).log);
     EXPECT_EQ(fromFile.log, successCases().front().log);
+}
+
+// The peak resident memory of this process from now on, in bytes.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        // Writing 5 resets the peak to the present resident size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_start = statusValue("VmRSS:");
+    }
+    std::size_t growth() const { return statusValue("VmHWM:") - m_start; }
+
+private:
+    static std::size_t statusValue(const std::string& key)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string word;
+        while (status >> word) {
+            if (word == key) {
+                std::size_t kilobytes = 0;
+                status >> kilobytes;
+                return kilobytes * 1024;
+            }
+        }
+        ADD_FAILURE() << key << " missing from /proc/self/status";
+        return 0;
+    }
+    std::size_t m_start = 0;
+};
+
+// A file with a 50 MB subject line: read to its end, the text cut, and no more memory
+// taken than the file's bytes and a margin (the texts kept are small).
+TEST_F(ReadResultsFile, FiftyMegabyteLineKeepsMemoryBounded)
+{
+    const std::size_t lineLength = 50 * 1024 * 1024;
+    const fs::path path = m_folder / "long.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string block(1024 * 1024, '\xC0');
+        for (std::size_t written = 0; written < lineLength; written += block.size())
+            out << block;
+        out << "\r\n1043\r\nheader\r\n1\r\nT\r\n1 0 0\r\n100 1 0\r\n";
+    }
+    const std::size_t fileSize = fs::file_size(path);
+
+    const PeakMemory peak;
+    const Read result = readFile(path.string());
+    const std::size_t growth = peak.growth();
+
+    EXPECT_EQ(describe(result.outcome), "success");
+    EXPECT_EQ(result.log, (Log{subject(cutText('\xC0', lineLength), "1043"), task(1), title(1, "T"),
+                               attempt(1, 1), response(1, 1, 1, 100, 1, 0)}));
+    EXPECT_LE(growth, fileSize + fileSize / 4 + 8 * 1024 * 1024) << "file of " << fileSize << " bytes";
 }
 
 TEST_F(ReadResultsFile, EmptyFile)
