@@ -17,6 +17,40 @@ bool isSeparator(QChar c)
 #endif
 }
 
+// UTF-8 bytes of the code point that starts at index i of text (a lone surrogate is
+// written as the replacement character, three bytes).
+qsizetype utf8Bytes(const QString& text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return 4;
+    return 3;
+}
+
+// A longer stem keeps its whole characters that fit together with "…" (3 bytes): a
+// name too long for the file system could not be saved at all.
+QString cutToFileNameBytes(const QString& stem)
+{
+    const QString ellipsis = QStringLiteral("\u2026");
+    constexpr qsizetype EllipsisBytes = 3;
+    qsizetype bytes = 0;
+    qsizetype fitting = -1; // length of the start that fits beside the ellipsis
+    for (qsizetype i = 0; i < stem.size();) {
+        const qsizetype width = utf8Bytes(stem, i);
+        if (fitting < 0 && bytes + width > MaxStemBytes - EllipsisBytes)
+            fitting = i;
+        bytes += width;
+        if (bytes > MaxStemBytes)
+            return stem.left(fitting) + ellipsis;
+        i += width == 4 ? 2 : 1;
+    }
+    return stem;
+}
+
 } // namespace
 
 QString changeFileExt(const QString& name, const QString& ext)
@@ -45,7 +79,7 @@ QString safeFileStem(const QString& stem)
             break;
         c = u'_';
     }
-    return result;
+    return cutToFileNameBytes(result);
 }
 
 QString exeDir()

@@ -11,11 +11,17 @@ namespace vizode::dialogs {
 // appended. "/home/a.b/X" gives "/home/a.b/X.rtf".
 QString changeFileExt(const QString& name, const QString& ext);
 
+// The most bytes (UTF-8) a file stem takes in a proposed name. A file name may have 255
+// bytes; this leaves room for the longest suffix, " Vizode12.gif", and for the
+// extension of the temporary file a save writes first.
+inline constexpr qsizetype MaxStemBytes = 200;
+
 // FileStem as it may stand in a proposed file name: path separators and NUL characters
 // are replaced by "_", and so is every "." at its start, so that the proposed name
 // always stays in the folder it was built for and is never a hidden file (".." gives
-// "__", ".profile" "_profile"). Every other stem, the empty one included, is kept as
-// it is.
+// "__", ".profile" "_profile"). A stem of more than MaxStemBytes bytes in UTF-8 is cut
+// between two characters and ends in "…" within that limit. Every other stem, the
+// empty one included, is kept as it is.
 QString safeFileStem(const QString& stem);
 
 // The folder of the running executable, ending with the path separator.

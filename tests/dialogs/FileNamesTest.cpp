@@ -60,4 +60,37 @@ TEST(SafeFileStem, KeepsOrdinaryStemsAndDefusesPathParts)
     }
 }
 
+// A stem too long for a file name is cut between characters and ends in "…", so that
+// the proposed name with its longest suffix stays under the file system's 255 bytes
+// and can really be created.
+TEST(SafeFileStem, LongStemsAreCutToAFileName)
+{
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QString cyrillic = QStringLiteral("\u0416");      // 2 bytes in UTF-8
+    const QString astral = QString::fromUcs4(U"\U0001F600"); // 4 bytes, two UTF-16 units
+    struct Case {
+        const char* name;
+        QString stem;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"ASCII at the limit", QString(MaxStemBytes, u'a'), QString(MaxStemBytes, u'a')},
+        {"ASCII one over", QString(MaxStemBytes + 1, u'a'), QString(MaxStemBytes - 3, u'a') + ellipsis},
+        {"Cyrillic at the limit", cyrillic.repeated(MaxStemBytes / 2), cyrillic.repeated(MaxStemBytes / 2)},
+        {"Cyrillic one over", cyrillic.repeated(MaxStemBytes / 2 + 1), cyrillic.repeated(MaxStemBytes / 2 - 2) + ellipsis},
+        // A character that would straddle the limit is left out whole, never split.
+        {"four-byte characters", astral.repeated(1000), astral.repeated((MaxStemBytes - 3) / 4) + ellipsis},
+        {"ellipses from the reader", ellipsis.repeated(1000), ellipsis.repeated((MaxStemBytes - 3) / 3) + ellipsis},
+        {"separators and leading dots are still defused", QStringLiteral("../") + QString(1000, u'b'),
+         QStringLiteral("___") + QString(MaxStemBytes - 6, u'b') + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString safe = safeFileStem(c.stem);
+        EXPECT_EQ(safe, c.expected);
+        EXPECT_LE(safe.toUtf8().size() + QByteArrayLiteral(" Vizode12.gif").size(), 255 - 7);
+        EXPECT_FALSE(safe.toUtf8().contains("\xEF\xBF\xBD")); // no half of a character
+    }
+}
+
 } // namespace vizode::dialogs::test
