@@ -17,6 +17,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace vizode::batch {
 namespace {
 
@@ -283,6 +285,76 @@ TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
     const QByteArray errors = program.readAllStandardError();
     EXPECT_FALSE(errors.contains('\r'));
     EXPECT_TRUE(errors.contains("файлов 3, готово 3"));
+}
+
+// A results file with a 50 MB subject line, a 300 KB file stem full of path separators
+// and a 300 KB task title, as damaged or hostile files have: the program reads it through
+// and writes outputs of ordinary size under a cut, safe name, and its memory does not
+// grow with the length of the lines (it read such a file with 2 GB and wrote a 100 MB
+// report).
+TEST(BatchProgramTest, FiftyMegabyteLinesGiveOutputsOfOrdinarySize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QList<QByteArray> lines = fileBytes(QStringLiteral(VIZODE_SAMPLES_DIR "/subject-1043.txt")).split('\r');
+    ASSERT_GT(lines.size(), 5);
+    lines[0] = QByteArray(50 * 1024 * 1024, '\xC8');                 // "И"
+    lines[1] = "\n" + QByteArray("\xC6/").repeated(150 * 1024);      // "Ж/"
+    lines[4] = "\n" + QByteArray(300 * 1024, '\xD2');                // "Т"
+    const QString input = dir.filePath(QStringLiteral("long.txt"));
+    {
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(file.write(i == 0 ? lines[i] : "\r" + lines[i]), lines[i].size() + (i == 0 ? 0 : 1));
+    }
+    const qint64 inputSize = QFileInfo(input).size();
+    lines.clear();
+
+    QProcess program;
+    program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
+                  {QStringLiteral("--out"), dir.filePath(QStringLiteral("out")), QStringLiteral("--csv"),
+                   dir.filePath(QStringLiteral("t.csv")), QStringLiteral("--gif"), QStringLiteral("--pdf"), input});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LE(qint64(usage.ru_maxrss) * 1024, 2 * inputSize + 64 * 1024 * 1024);
+
+    // The stem as the reader keeps it (999 characters and "…"), with its separators
+    // defused and cut to 200 bytes of a file name.
+    const QString stem = QStringLiteral("Ж_").repeated(65) + QStringLiteral("Ж…");
+    struct Output {
+        QString name;
+        qint64 largest;
+    };
+    const Output outputs[] = {
+        {QStringLiteral("out/") + stem + QStringLiteral(" Vizode12.gif"), 100 * 1024},
+        {QStringLiteral("out/") + stem + QStringLiteral(" Vizode3.gif"), 100 * 1024},
+        {QStringLiteral("out/") + stem + QStringLiteral(" Vizode.pdf"), 200 * 1024},
+        {QStringLiteral("t.csv"), 64 * 1024},
+    };
+    for (const Output& output : outputs) {
+        SCOPED_TRACE(output.name.toStdString());
+        const QFileInfo info(dir.filePath(output.name));
+        ASSERT_TRUE(info.isFile());
+        EXPECT_LE(info.size(), output.largest);
+    }
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    const QByteArray gif = fileBytes(dir.filePath(outputs[0].name));
+    const auto decoded = gif::testing::DecodeGifWithGiflib(reinterpret_cast<const uint8_t*>(gif.constData()),
+                                                           std::size_t(gif.size()));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.width(), 1023);
+
+    // The table holds the texts as the reader kept them.
+    const QStringList rows = QString::fromUtf8(fileBytes(dir.filePath(QStringLiteral("t.csv"))).mid(3))
+                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GT(rows.size(), 1);
+    EXPECT_TRUE(rows[1].startsWith(QDir::toNativeSeparators(input) + u',' + QString(999, u'И') + QStringLiteral("…,")
+                                   + QStringLiteral("Ж/").repeated(499) + QStringLiteral("Ж…,1,1,")))
+        << rows[1].left(200).toStdString();
 }
 
 } // namespace
