@@ -88,6 +88,7 @@ TEST(SafeFileStem, LongStemsAreCutToAFileName)
         SCOPED_TRACE(c.name);
         const QString safe = safeFileStem(c.stem);
         EXPECT_EQ(safe, c.expected);
+        // A save first writes "NAME.XXXXXX", 7 bytes more than the name.
         EXPECT_LE(safe.toUtf8().size() + QByteArrayLiteral(" Vizode12.gif").size(), 255 - 7);
         EXPECT_FALSE(safe.toUtf8().contains("\xEF\xBF\xBD")); // no half of a character
     }
