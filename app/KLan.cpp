@@ -3,6 +3,7 @@
 #include "About.h"
 #include "ChartViews.h"
 #include "FileNames.h"
+#include "FixedSizeWindows.h"
 #include "Glyphs.h"
 #include "MenuBarStyle.h"
 
@@ -341,7 +342,7 @@ QSize visibleClientSize(QSize client, QSize room, int scrollBarExtent)
 
 bool maximizedKeepsSize(QStringView platformName)
 {
-    return platformName == u"xcb";
+    return dialogs::maximizedKeepsSize(platformName);
 }
 
 void showMainWindow(TForm1& window)

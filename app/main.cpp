@@ -3,6 +3,7 @@
 // The command line is not read.
 
 #include "About.h"
+#include "FixedSizeWindows.h"
 #include "KLan.h"
 
 #include <QApplication>
@@ -30,6 +31,10 @@ int main(int argc, char* argv[])
     if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+
+    // The maximize button that Qt's own title bar shows on every window (Wayland) must
+    // not end the program on a fixed-size dialog.
+    vizode::dialogs::guardFixedSizeWindows(application);
 
     vizode::app::TForm1 Form1;
     vizode::app::TAboutBox AboutBox;
