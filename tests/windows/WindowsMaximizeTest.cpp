@@ -9,6 +9,7 @@
 #include "ErrorDisplay.h"
 #include "FixedSizeWindows.h"
 #include "FontColourDialog.h"
+#include "KLan.h"
 #include "ScreenTests.h"
 #include "TestName.h"
 
@@ -161,7 +162,8 @@ void maximize(QWidget* window, Request request, Observed& seen)
     seen.visible = window->isVisible();
 }
 
-class WindowsMaximizeTest : public ::testing::TestWithParam<WindowCase> {
+// The watch installed as the program installs it at start-up.
+class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -175,6 +177,8 @@ protected:
 
     QTemporaryDir folder;
 };
+
+class WindowsMaximizeTest : public WindowsTest, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(WindowsMaximizeTest, ProgramStaysUpAndAFixedWindowKeepsItsSize)
 {
@@ -229,6 +233,41 @@ TEST_P(WindowsMaximizeTest, ProgramStaysUpAndAFixedWindowKeepsItsSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowsMaximizeTest, testing::ValuesIn(windowCases()), testsupport::CaseName());
+
+// A fixed-size window shown maximized from the start opens at its size.
+TEST_F(WindowsTest, AFixedWindowOpenedMaximizedOpensAtItsSize)
+{
+    app::TAboutBox about;
+    const QSize fixed = about.size();
+    about.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return about.size() == fixed && isFixed(&about)
+                && (maximizedKeepsSize(QGuiApplication::platformName()) || !about.isMaximized());
+        },
+        3000))
+        << about.width() << " x " << about.height();
+}
+
+// The main window takes the maximized size itself, its client area unchanged inside:
+// the watch leaves it alone.
+TEST_F(WindowsTest, TheMainWindowIsMaximizedAsItHandlesThatItself)
+{
+    if (maximizedKeepsSize(QGuiApplication::platformName()))
+        GTEST_SKIP() << "maximizing keeps a fixed size here";
+    app::TForm1 form;
+    app::showMainWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QSize normal = form.size();
+    form.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    QTest::qWait(500);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form.isMaximized() && form.width() > normal.width() && form.height() > normal.height(); }, 3000))
+        << form.width() << " x " << form.height();
+    EXPECT_EQ(form.clientArea()->size(), QSize(1024, 730));
+}
 
 } // namespace
 } // namespace vizode::dialogs
