@@ -153,9 +153,14 @@ void maximize(QWidget* window, Request request, Observed& seen)
         window->windowHandle()->setWindowStates(Qt::WindowMaximized);
     // The window system answers in its own time.
     QTest::qWait(500);
+    // (Without a window manager an X server keeps whatever state it was told.)
+    const bool stateKept = maximizedKeepsSize(QGuiApplication::platformName());
     if (seen.fixedSize)
         (void)QTest::qWaitFor(
-            [&] { return !window->isMaximized() && window->size() == seen.before && isFixed(window); }, 3000);
+            [&] {
+                return (stateKept || !window->isMaximized()) && window->size() == seen.before && isFixed(window);
+            },
+            3000);
     seen.after = window->size();
     seen.maximized = window->isMaximized() || window->windowHandle()->windowStates().testFlag(Qt::WindowMaximized);
     seen.fixedAfter = isFixed(window);
@@ -225,7 +230,6 @@ TEST_P(WindowsMaximizeTest, ProgramStaysUpAndAFixedWindowKeepsItsSize)
     if (seen.fixedSize) {
         EXPECT_EQ(seen.after, seen.before);
         EXPECT_TRUE(seen.fixedAfter) << "fixed in size again";
-        // (Without a window manager an X server keeps whatever state it was told.)
         if (!maximizedKeepsSize(QGuiApplication::platformName())) {
             EXPECT_FALSE(seen.maximized);
         }
