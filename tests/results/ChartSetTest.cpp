@@ -195,6 +195,25 @@ TEST(PrepareTaskChartTest, EmptiesOnlyTheTasksSeriesAndSetsItsTexts)
     EXPECT_EQ(f.chart3->bottomAxisIncrement(), 1);
 }
 
+// Texts of any length in the file reach the charts and the proposed names as the
+// reader keeps them: 999 characters and "…".
+TEST(ChartSetSinkTest, LongTextsReachTheChartsCut)
+{
+    ChartSetFixture f;
+    SubjectTexts texts;
+    ChartSetSink sink(*f.set, texts);
+    const std::string bytes = resultsBytes(std::string(100000, '\xC8'), std::string(5000, '\xC6'),
+                                           {Task{std::string(1001, '\xD2'), {attempt(2, 1000)}}});
+    readResultsData(bytes, sink);
+
+    const QString cutSubject = QString(999, u'И') + u'…';
+    EXPECT_EQ(texts.SubjectLine, cutSubject);
+    EXPECT_EQ(texts.FileStem, QString(999, u'Ж') + u'…');
+    EXPECT_EQ(f.chart1->title(), QStringList{QString(999, u'Т') + u'…'});
+    EXPECT_EQ(f.chart1->foot(), QStringList{cutSubject});
+    EXPECT_EQ(f.set->table().at(1, 1).point->count(), 2);
+}
+
 TEST(ChartSetSinkTest, FillsTheChartsOfTheTasksInTheFile)
 {
     ChartSetFixture f;
