@@ -17,6 +17,7 @@ namespace {
 using testing::havePdfTools;
 using testing::pdfFonts;
 using testing::pdfPage;
+using testing::pdfPageText;
 using testing::pdfText;
 
 // A chart like the window's: three line series, three point series.
@@ -162,9 +163,127 @@ TEST_F(ReportPdfTest, LongAnalysisGoesOnOverPages)
     content.analysis = &analysis;
     const QString path = write(QStringLiteral("report.pdf"));
     const QString all = pdfText(path);
-    EXPECT_TRUE(all.contains(QStringLiteral("Строка анализа номер 1\n")));
-    EXPECT_TRUE(all.contains(QStringLiteral("Строка анализа номер 200")));
+    // Every line once: a line cut by a page break would stand on both pages.
+    for (int i = 1; i <= 200; ++i)
+        EXPECT_EQ(all.count(QStringLiteral("Строка анализа номер %1\n").arg(i)), 1) << i;
     EXPECT_FALSE(pdfPage(path, 3, 20).isNull());
+}
+
+const QString LongSubject = QStringLiteral(
+    "1043-А Константинопольская-Преображенская Александра Вениаминовна, ученица 11 «Б» класса гимназии "
+    "№ 1543 имени академика Сергея Павловича Королёва, повторное обследование по направлению школьного "
+    "психолога 15.12.2026 10:42");
+
+// The number of pages as poppler sees them.
+int pageCount(const QString& path)
+{
+    int pages = 0;
+    while (!pdfPage(path, pages + 1, 10).isNull())
+        ++pages;
+    return pages;
+}
+
+TEST_F(ReportPdfTest, LongSubjectLineAndTaskTitleStandWholeOnPageOne)
+{
+    const QString title = QStringLiteral(
+        "Задание 3: Т3=106 — повторное предъявление после перерыва в десять минут, таблица с изменённым "
+        "расположением чисел и цветов");
+    content.subjectLine = LongSubject;
+    content.figures[2].title = title.toStdString();
+    for (ReportChart& chart : content.charts)
+        chart.content.foot = {LongSubject};
+    content.charts[2].content.title = {title};
+
+    const QString page = pdfPageText(write(QStringLiteral("report.pdf")), 1).simplified();
+    // Wrapped in the header and in the figures table, every word in its place.
+    EXPECT_TRUE(page.contains(LongSubject)) << page.toStdString();
+    EXPECT_TRUE(page.contains(title)) << page.toStdString();
+    // The chart of task 3 is as wide as the page: its foot shows the whole line too.
+    EXPECT_GE(page.count(QStringLiteral("15.12.2026 10:42")), 2);
+}
+
+TEST_F(ReportPdfTest, EveryPageHasItsNumberAndLaterPagesTheSubjectLine)
+{
+    struct Case {
+        const char* name;
+        QString subject;
+        int analysisLines;
+        int minimumPages;
+    };
+    const Case cases[] = {
+        {"one page", QStringLiteral("1043 Петров П.П. 15.12.2026 10:42"), 0, 1},
+        {"short subject line", QStringLiteral("1043 Петров П.П. 15.12.2026 10:42"), 150, 3},
+        {"long subject line", LongSubject, 150, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument analysis;
+        QString text;
+        for (int i = 1; i <= c.analysisLines; ++i)
+            text += QStringLiteral("Строка %1\n").arg(i);
+        analysis.setPlainText(text);
+        content.analysis = &analysis;
+        content.subjectLine = c.subject;
+        const QString path = write(QStringLiteral("report.pdf"));
+        const int pages = pageCount(path);
+        ASSERT_GE(pages, c.minimumPages);
+        for (int n = 1; n <= pages; ++n) {
+            SCOPED_TRACE(n);
+            const QString page = pdfPageText(path, n);
+            EXPECT_TRUE(page.contains(QStringLiteral("стр. %1 из %2").arg(n).arg(pages)));
+            if (n == 1)
+                continue;
+            // The running header: the subject line on one line, cut in the middle when long.
+            const QString first = page.left(page.indexOf(u'\n'));
+            EXPECT_TRUE(first.startsWith(c.subject.left(20))) << first.toStdString();
+            EXPECT_TRUE(first.contains(QStringLiteral("15.12.2026 10:42"))) << first.toStdString();
+            EXPECT_EQ(first.contains(QStringLiteral("…")), c.subject == LongSubject) << first.toStdString();
+        }
+    }
+}
+
+TEST_F(ReportPdfTest, AnalysisStartsOnPageOneWhenAFewLinesFitThere)
+{
+    // Page 1 keeps some room under the figures of this examination: three lines of a
+    // normal size fit there, three lines of a very large size do not (one would).
+    struct Case {
+        const char* name;
+        double pointSize;
+        int page;
+    };
+    const Case cases[] = {{"normal size", 10, 1}, {"very large size", 72, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument analysis;
+        QTextCursor cursor(&analysis);
+        QTextCharFormat format;
+        format.setFontPointSize(c.pointSize);
+        cursor.insertText(QStringLiteral("Первая\nВторая\nТретья"), format);
+        content.analysis = &analysis;
+        const QString path = write(QStringLiteral("report.pdf"));
+        const QString page = pdfPageText(path, c.page);
+        EXPECT_TRUE(page.contains(QStringLiteral("Анализ\n")));
+        EXPECT_TRUE(page.contains(QStringLiteral("Первая")));
+        if (c.page == 2) {
+            const QString first = pdfPageText(path, 1);
+            EXPECT_FALSE(first.contains(QStringLiteral("Анализ\n")));
+            EXPECT_TRUE(first.contains(QStringLiteral("Задание 3: Т3=106")));
+        } else {
+            EXPECT_TRUE(pdfPage(path, 2, 10).isNull());
+        }
+    }
+}
+
+TEST_F(ReportPdfTest, FileWithoutTasksSaysSo)
+{
+    content.charts.clear();
+    content.figures.clear();
+    const QString path = write(QStringLiteral("report.pdf"));
+    const QString text = pdfText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("Файл результатов не содержит заданий"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1043 Петров П.П. 15.12.2026 10:42")));
+    EXPECT_TRUE(text.contains(QStringLiteral("стр. 1 из 1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Показатели")));
 }
 
 TEST_F(ReportPdfTest, UnwritableTargetGivesTheCreateError)
