@@ -295,6 +295,120 @@ void drawFigures(PageWriter& page, const std::vector<TaskFigures>& figures)
     }
 }
 
+// The block "Показатели методики": per task the attempt that counts, its time, its errors
+// by kind and its pace change, the switching time, and the work curve of task 3 as a bar
+// chart beside them; under it one line of the rules in plain words, so that a reader of
+// the page knows how each figure came about.
+void drawIndices(PageWriter& page, const ExaminationIndices& indices)
+{
+    if (indices.tasks.empty())
+        return;
+    const QFont headingFont = arial(14, true);
+    const QFont headFont = arial(11, true);
+    const QFont cellFont = arial(11);
+    const QFont smallFont = arial(9);
+    QFont ruleFont = arial(10);
+    ruleFont.setItalic(true);
+    const QColor rule(160, 160, 160);
+
+    const auto missing = QStringLiteral("—");
+    const auto perTask = [&](const auto& cell) {
+        QStringList cells;
+        for (int t = 1; t <= 3; ++t) {
+            const AttemptIndices* last = indices.lastAttempt(t);
+            cells << (last != nullptr ? cell(*last) : missing);
+        }
+        return cells;
+    };
+    const auto count = [](int n) { return QString::number(n); };
+    const QStringList labels = {
+        QStringLiteral("Попытка, которая считается"), QStringLiteral("Время выполнения T, с"),
+        QStringLiteral("Ошибки цвета"), QStringLiteral("Ошибки последовательности"),
+        QStringLiteral("Темп: последний этап к первому, %")};
+    const std::vector<QStringList> rows = {
+        perTask([&](const AttemptIndices& a) { return count(a.attempt); }),
+        perTask([](const AttemptIndices& a) { return QString::fromStdString(formatSeconds(a.time, 1)); }),
+        perTask([&](const AttemptIndices& a) { return count(a.errors.colour); }),
+        perTask([&](const AttemptIndices& a) { return count(a.errors.sequence); }),
+        perTask([&](const AttemptIndices& a) {
+            if (!a.paceChangeTenths)
+                return missing;
+            // The sign says the direction: "+" slower at the end, "-" faster.
+            const QString value = QString::fromStdString(formatTenths(*a.paceChangeTenths));
+            return *a.paceChangeTenths > 0 ? u'+' + value : value;
+        }),
+    };
+    const QString switching = QStringLiteral("Время переключения T3 − (T1 + T2): ")
+        + (indices.switchingTime ? QString::fromStdString(formatSeconds(*indices.switchingTime, 1)) + QStringLiteral(" с")
+                                 : QStringLiteral("— (нужны ответы всех трёх заданий)"));
+
+    constexpr double LabelWidth = 210;
+    constexpr double CellWidth = 62;
+    constexpr double ChartGap = 24;
+    const double tableWidth = LabelWidth + 3 * CellWidth;
+    const double blockHeight = RowHeight * static_cast<double>(rows.size() + 2);
+    page.ensureRoom(page.lineHeight(headingFont) + blockHeight);
+    page.text(QStringLiteral("Показатели методики"), headingFont);
+    const double top = page.y();
+
+    if (QPainter* painter = page.painter()) {
+        const auto textIn = [&](const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment) {
+            painter->setFont(font);
+            painter->setPen(Qt::black);
+            painter->drawText(rect, alignment | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        };
+        // The table: a heading row, a row per index, the switching time under them.
+        painter->fillRect(QRectF(0, top, tableWidth, RowHeight), QColor(235, 235, 245));
+        for (int t = 1; t <= 3; ++t)
+            textIn(QRectF(LabelWidth + (t - 1) * CellWidth, top, CellWidth - 4, RowHeight),
+                   QStringLiteral("Задание %1").arg(t), headFont, Qt::AlignRight);
+        double y = top + RowHeight;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            textIn(QRectF(4, y, LabelWidth - 8, RowHeight), labels[static_cast<qsizetype>(r)], cellFont, Qt::AlignLeft);
+            for (int t = 0; t < 3; ++t)
+                textIn(QRectF(LabelWidth + t * CellWidth, y, CellWidth - 4, RowHeight), rows[r][t], cellFont,
+                       Qt::AlignRight);
+            painter->setPen(QPen(rule, 0.5));
+            painter->drawLine(QPointF(0, y + RowHeight), QPointF(tableWidth, y + RowHeight));
+            y += RowHeight;
+        }
+        textIn(QRectF(4, y, tableWidth - 4, RowHeight), switching, headFont, Qt::AlignLeft);
+
+        // The work curve of task 3's attempt that counts: stage times as bars, each with
+        // its time above and its responses below.
+        const double left = tableWidth + ChartGap;
+        const QRectF area(left, top, page.width() - left, blockHeight);
+        const AttemptIndices* curve = indices.lastAttempt(3);
+        textIn(QRectF(area.left(), area.top(), area.width(), RowHeight),
+               curve != nullptr ? QStringLiteral("Кривая работы, задание 3 (попытка %1): этапы по %2 ответов, с")
+                                      .arg(curve->attempt)
+                                      .arg(StageSize)
+                                : QStringLiteral("Кривая работы, задание 3: нет ответов"),
+               smallFont, Qt::AlignLeft);
+        if (curve != nullptr) {
+            const double labelHeight = QFontMetricsF(smallFont, page.device()).height() + 2;
+            const QRectF plot(area.left(), area.top() + RowHeight + labelHeight, area.width(),
+                              area.height() - RowHeight - 2 * labelHeight);
+            painter->setPen(QPen(rule, 0.5));
+            painter->drawLine(plot.bottomLeft(), plot.bottomRight());
+            for (const StageBar& bar : stageBars(curve->stages, plot)) {
+                painter->fillRect(bar.rect, QColor(0, 0, 255));
+                const QRectF column(bar.rect.left() - 8, 0, bar.rect.width() + 16, labelHeight);
+                textIn(column.translated(0, bar.rect.top() - labelHeight), bar.value, smallFont, Qt::AlignHCenter);
+                textIn(column.translated(0, plot.bottom()), bar.range, smallFont, Qt::AlignHCenter);
+            }
+        }
+    }
+    page.advance(blockHeight + 2);
+    page.text(QStringLiteral("Считается последняя попытка задания, в которой есть ответы; T — сумма времён её "
+                             "ответов. Ошибка цвета — выбрано число другого цвета (знак выбранного числа не тот, "
+                             "что у заданного), иначе ошибка последовательности (выбранный 0 — тоже). Этап — %1 "
+                             "ответов подряд; темп — среднее время ответа последнего этапа против первого.")
+                  .arg(StageSize),
+              ruleFont, QColor(80, 80, 80));
+    page.advance(Gap);
+}
+
 // The analysis laid out once at the page width with its own formats, and the lines of
 // text in it, for the page breaks.
 struct AnalysisLayout {
@@ -378,6 +492,8 @@ void layOutReport(PageWriter& page, const ReportContent& content, const Analysis
     if (content.charts.empty() && content.figures.empty())
         drawNoTasks(page);
     drawCharts(page, content.charts);
+    if (content.indices)
+        drawIndices(page, *content.indices);
     drawFigures(page, content.figures);
     drawAnalysis(page, analysis);
 }

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace vizode::report {
 
 namespace {
@@ -118,6 +120,30 @@ double sliceEnd(const std::vector<LineSpan>& lines, double start, double room)
         }
     }
     return end > start ? end : start + room;
+}
+
+std::vector<StageBar> stageBars(const std::vector<Stage>& stages, const QRectF& plot)
+{
+    std::vector<StageBar> bars;
+    if (stages.empty())
+        return bars;
+    int64_t tallest = 0;
+    for (const Stage& stage : stages)
+        tallest = std::max(tallest, stage.time);
+    // A slot per stage; the bar takes two thirds of it, centred.
+    const double slot = plot.width() / static_cast<double>(stages.size());
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        const Stage& stage = stages[i];
+        const double height =
+            tallest > 0 ? plot.height() * static_cast<double>(std::max<int64_t>(stage.time, 0)) / tallest : 0;
+        StageBar bar;
+        bar.rect = QRectF(plot.left() + slot * (static_cast<double>(i) + 1.0 / 6), plot.bottom() - height,
+                          slot * 2 / 3, height);
+        bar.value = QString::fromStdString(formatSeconds(stage.time, 1));
+        bar.range = QStringLiteral("%1–%2").arg(stage.firstPosition).arg(stage.firstPosition + stage.size - 1);
+        bars.push_back(bar);
+    }
+    return bars;
 }
 
 } // namespace vizode::report

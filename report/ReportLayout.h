@@ -8,8 +8,10 @@
 // Paints nothing.
 
 #include "ChartPainter.h"
+#include "Indices.h"
 
 #include <QFontMetricsF>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -50,5 +52,16 @@ struct LineSpan {
 // line stands whole on one page. Only a line taller than the whole room is cut (the slice
 // is then start + room: a page never stays empty).
 double sliceEnd(const std::vector<LineSpan>& lines, double start, double room);
+
+// One bar of the work curve's chart: a stage's time as a bar standing on the bottom of
+// the plot, the tallest stage as tall as the plot, the others in proportion (a stage of
+// no or negative time has no height); all bars of one width with gaps between them.
+struct StageBar {
+    QRectF rect;
+    QString value; // the stage's time in seconds, one decimal
+    QString range; // its responses: "1–10", ..., "41–49" for a shorter last stage
+};
+
+std::vector<StageBar> stageBars(const std::vector<Stage>& stages, const QRectF& plot);
 
 } // namespace vizode::report

@@ -163,5 +163,32 @@ TEST(SliceEnd, PageBreaksFallBetweenLines)
     }
 }
 
+TEST(StageBars, HeightsInProportionToTheTallestStage)
+{
+    const QRectF plot(10, 20, 100, 50);
+    const std::vector<Stage> stages = {{1, 10, 10000}, {11, 10, 5000}, {21, 10, 0}, {31, 10, -100}, {41, 5, 2500}};
+    struct Expected {
+        double height;
+        const char* value;
+        const char* range;
+    };
+    const Expected expected[] = {
+        {50, "10.0", "1–10"}, {25, "5.0", "11–20"}, {0, "0.0", "21–30"}, {0, "-0.1", "31–40"}, {12.5, "2.5", "41–45"},
+    };
+    const std::vector<StageBar> bars = stageBars(stages, plot);
+    ASSERT_EQ(bars.size(), std::size(expected));
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(bars[i].rect.height(), expected[i].height);
+        EXPECT_DOUBLE_EQ(bars[i].rect.bottom(), plot.bottom());
+        EXPECT_DOUBLE_EQ(bars[i].rect.width(), bars[0].rect.width());
+        EXPECT_GE(bars[i].rect.left(), plot.left() + i * 20.0);
+        EXPECT_LE(bars[i].rect.right(), plot.left() + (i + 1) * 20.0);
+        EXPECT_EQ(bars[i].value, QString::fromUtf8(expected[i].value));
+        EXPECT_EQ(bars[i].range, QString::fromUtf8(expected[i].range));
+    }
+    EXPECT_TRUE(stageBars({}, plot).empty());
+}
+
 } // namespace
 } // namespace vizode::report

@@ -5,6 +5,7 @@
 #include "PdfTools.h"
 #include "Report.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,6 +18,7 @@ namespace {
 using testing::havePdfTools;
 using testing::pdfFonts;
 using testing::pdfPage;
+using testing::pdfLayoutText;
 using testing::pdfPageText;
 using testing::pdfText;
 
@@ -284,6 +286,79 @@ TEST_F(ReportPdfTest, FileWithoutTasksSaysSo)
     EXPECT_TRUE(text.contains(QStringLiteral("1043 Петров П.П. 15.12.2026 10:42")));
     EXPECT_TRUE(text.contains(QStringLiteral("стр. 1 из 1")));
     EXPECT_FALSE(text.contains(QStringLiteral("Показатели")));
+}
+
+// The block of the method's indices for the sample subject-1043.txt, against figures
+// worked out by hand from the file: task times 47479, 33734 and 105725 ms; the one wrong
+// response of task 1 (position 9, 8 for 9) a sequence error; task 3's wrong responses at
+// position 14 (18 for 7: a sequence error) and 31 (15 for -10: a colour error); task 3's
+// stages 23067, 20623, 21249, 19875 and 20911 ms (the last of 9 responses); pace changes (7817/5)/(19849/10),
+// (5422/4)/(13722/10) and (20911/9)/(23067/10), less 100 %.
+TEST_F(ReportPdfTest, MethodIndicesOfTheSampleUnderTheCharts)
+{
+    const Examination sample = readExamination(VIZODE_SAMPLES_DIR "/subject-1043.txt");
+    content.figures = examinationFigures(sample);
+    content.indices = examinationIndices(sample);
+    struct Row {
+        const char* pattern;
+        QString handComputed;
+    };
+    const ExaminationIndices& indices = *content.indices;
+    const auto seconds = [&](int t) { return QString::fromStdString(formatSeconds(*indices.taskTime(t), 1)); };
+    const auto pace = [&](int t) {
+        return QString::fromStdString(formatTenths(*indices.lastAttempt(t)->paceChangeTenths));
+    };
+    // The module's own figures, as the block must show them, against the hand-computed ones.
+    const Row rows[] = {
+        {"Время выполнения T, с\\s+%1", QStringLiteral("47.5 33.7 105.7")},
+        {"Ошибки цвета\\s+%1", QStringLiteral("0 0 1")},
+        {"Ошибки последовательности\\s+%1", QStringLiteral("1 0 1")},
+        {"Темп: последний этап к первому, %\\s+%1", QStringLiteral("-21.2 -1.2 +0.7")},
+        {"Время переключения T3 − \\(T1 \\+ T2\\): %1 с", QStringLiteral("24.5")},
+        {"%1", QStringLiteral("1–10 11–20 21–30 31–40 41–49")},
+    };
+    EXPECT_EQ(QStringList({seconds(1), seconds(2), seconds(3)}).join(u' '), rows[0].handComputed);
+    EXPECT_EQ(QStringList({pace(1), pace(2), u'+' + pace(3)}).join(u' '), rows[3].handComputed);
+    EXPECT_EQ(QString::fromStdString(formatSeconds(*indices.switchingTime, 1)), rows[4].handComputed);
+
+    const QString path = write(QStringLiteral("report.pdf"));
+    const QString page = pdfLayoutText(path, 1);
+    EXPECT_TRUE(page.contains(QStringLiteral("Показатели методики")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        QString cells = QRegularExpression::escape(row.handComputed);
+        cells.replace(QStringLiteral("\\ "), QStringLiteral("\\s+"));
+        const QRegularExpression wanted(QString::fromUtf8(row.pattern).arg(cells));
+        EXPECT_TRUE(wanted.match(page).hasMatch()) << page.toStdString();
+    }
+    // The stage times stand above their bars, at the bars' heights.
+    const qsizetype blockStart = page.indexOf(QStringLiteral("Показатели методики"));
+    const QString block = page.mid(blockStart, page.indexOf(QStringLiteral("Показатели (время")) - blockStart);
+    for (const QString& stage : {QStringLiteral("23.1"), QStringLiteral("20.6"), QStringLiteral("21.2"),
+                                 QStringLiteral("19.9"), QStringLiteral("20.9")})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\s") + QRegularExpression::escape(stage) + QStringLiteral("\\s"))
+                        .match(block)
+                        .hasMatch())
+            << stage.toStdString();
+    // The rules in plain words under the block.
+    const QString text = pdfPageText(path, 1).simplified();
+    for (const QString& rule : {QStringLiteral("Считается последняя попытка задания, в которой есть ответы"),
+                                QStringLiteral("Ошибка цвета — выбрано число другого цвета"),
+                                QStringLiteral("Этап — 10 ответов подряд")})
+        EXPECT_TRUE(text.contains(rule)) << rule.toStdString();
+    // The figures table stays.
+    EXPECT_TRUE(text.contains(QStringLiteral("Показатели (время в мс)")));
+}
+
+TEST_F(ReportPdfTest, MethodIndicesOfATaskMissingShowADash)
+{
+    examination.tasks.erase(examination.tasks.begin() + 1); // no task 2
+    content.indices = examinationIndices(examination);
+    const QString page = pdfLayoutText(write(QStringLiteral("report.pdf")), 1);
+    // Task 1: 10 responses of 1000..1090 ms, task 3: 30 of 1000..1290 ms.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Время выполнения T, с\\s+10.5\\s+—\\s+34.4")).match(page).hasMatch())
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Время переключения T3 − (T1 + T2): — (нужны ответы всех трёх заданий)")));
 }
 
 TEST_F(ReportPdfTest, UnwritableTargetGivesTheCreateError)
