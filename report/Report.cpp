@@ -280,10 +280,16 @@ void drawFigures(PageWriter& page, const std::vector<TaskFigures>& figures)
     row(QString(), headings, headFont, true);
     const QFont titleFont = arial(11, true);
     for (const TaskFigures& task : figures) {
-        // The task's title with its first row, so that a title never ends a page.
+        // A task's title and rows (at most four) stay together; a table that goes on to
+        // a new page repeats its column headings there.
         const int titleLines = static_cast<int>(
             wrapText(text(task.title), QFontMetricsF(titleFont, page.device()), page.width()).size());
-        page.ensureRoom(page.lineHeight(titleFont) * titleLines + RowHeight);
+        const std::size_t rows =
+            std::max<std::size_t>(task.attempts.size(), 1) + (task.overall && task.attempts.size() > 1 ? 1 : 0);
+        const int pageBefore = page.pageNumber();
+        page.ensureRoom(page.lineHeight(titleFont) * titleLines + RowHeight * static_cast<double>(rows));
+        if (page.pageNumber() != pageBefore)
+            row(QString(), headings, headFont, true);
         page.text(text(task.title), titleFont, QColor(0, 0, 255));
         if (task.attempts.empty())
             row(QStringLiteral("нет ответов"), {}, cellFont, false);

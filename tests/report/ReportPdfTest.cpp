@@ -361,6 +361,37 @@ TEST_F(ReportPdfTest, MethodIndicesOfATaskMissingShowADash)
     EXPECT_TRUE(page.contains(QStringLiteral("Время переключения T3 − (T1 + T2): — (нужны ответы всех трёх заданий)")));
 }
 
+TEST_F(ReportPdfTest, FiguresTableGoingOnToANewPageKeepsItsContext)
+{
+    // Three attempts of task 2 and two of task 3: with the block of indices the table
+    // does not fit on page 1.
+    const Examination sample = readExamination(VIZODE_SAMPLES_DIR "/subject-1061.txt");
+    content.figures = examinationFigures(sample);
+    content.indices = examinationIndices(sample);
+    const QString path = write(QStringLiteral("report.pdf"));
+    const int pages = pageCount(path);
+    ASSERT_GE(pages, 2);
+    for (int n = 1; n <= pages; ++n) {
+        SCOPED_TRACE(n);
+        const QString page = pdfLayoutText(path, n);
+        const qsizetype firstRow = page.indexOf(QStringLiteral("Попытка "));
+        if (firstRow < 0)
+            continue;
+        // Every page of the table has its headings and starts with a task's title.
+        const qsizetype headings = page.indexOf(QStringLiteral("Ответов"));
+        const qsizetype title = page.indexOf(QStringLiteral("Задание "), headings);
+        EXPECT_GE(headings, 0);
+        EXPECT_GE(title, 0);
+        EXPECT_LT(title, firstRow) << page.toStdString();
+    }
+    // Task 3's two attempts and their sum stand on one page.
+    const QString last = pdfLayoutText(path, pages);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Попытка 1\\s+30\\s+3\\s+65590[^\\n]*\\n\\s*Попытка 2\\s+49"))
+                    .match(last)
+                    .hasMatch())
+        << last.toStdString();
+}
+
 TEST_F(ReportPdfTest, UnwritableTargetGivesTheCreateError)
 {
     try {
