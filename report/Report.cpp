@@ -82,6 +82,7 @@ constexpr double TopLineHeight = 20;
 // The analysis starts on the page where the figures end when its heading and at least
 // this many of its first lines fit there; otherwise it starts on a page of its own.
 constexpr int AnalysisLinesToStart = 3;
+// How far the clip of a slice of the analysis keeps off the lines just outside it.
 constexpr double ClipInset = 0.5;
 
 // Draws the pages one after another; y is the pen position on the current page, below
