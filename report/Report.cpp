@@ -95,8 +95,13 @@ public:
         , m_painter(painter)
         , m_page(writer.pageLayout().paintRectPixels(Resolution))
         , m_pageCount(pageCount)
-        , m_subjectLine(subjectLine)
     {
+        // The short form once for all pages, with room for the widest page number.
+        if (m_painter != nullptr) {
+            const QFontMetricsF metrics(topLineFont(), &m_writer);
+            m_subjectRoom = width() - metrics.horizontalAdvance(pageNumberText(pageCount, pageCount)) - 20;
+            m_shortSubjectLine = elidedMiddle(subjectLine, topLineFont(), &m_writer, m_subjectRoom);
+        }
         beginPage();
     }
 
@@ -128,7 +133,7 @@ public:
     void text(const QString& text, const QFont& font, const QColor& colour = Qt::black)
     {
         const double h = lineHeight(font);
-        for (const QString& line : wrapText(text, QFontMetricsF(font, &m_writer), width())) {
+        for (const QString& line : wrapText(text, font, &m_writer, width())) {
             ensureRoom(h);
             if (m_painter != nullptr) {
                 m_painter->setFont(font);
@@ -141,24 +146,26 @@ public:
     }
 
 private:
+    static QFont topLineFont() { return arial(10); }
+    static QString pageNumberText(int page, int pageCount)
+    {
+        return QStringLiteral("стр. %1 из %2").arg(page).arg(pageCount);
+    }
+
     void beginPage()
     {
         ++m_pageNumber;
         m_y = TopLineHeight;
         if (m_painter == nullptr)
             return;
-        const QFont font = arial(10);
-        const QFontMetricsF metrics(font, &m_writer);
-        const QString number = QStringLiteral("стр. %1 из %2").arg(m_pageNumber).arg(m_pageCount);
-        const double numberWidth = metrics.horizontalAdvance(number);
-        m_painter->setFont(font);
+        m_painter->setFont(topLineFont());
         m_painter->setPen(QColor(80, 80, 80));
         const QRectF line(0, 0, width(), TopLineHeight - 6);
-        m_painter->drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, number);
+        m_painter->drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                            pageNumberText(m_pageNumber, m_pageCount));
         if (m_pageNumber > 1) {
-            const double room = width() - numberWidth - 20;
-            m_painter->drawText(QRectF(0, 0, room, line.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                                metrics.elidedText(m_subjectLine, Qt::ElideMiddle, room));
+            m_painter->drawText(QRectF(0, 0, m_subjectRoom, line.height()),
+                                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_shortSubjectLine);
             m_painter->setPen(QPen(QColor(160, 160, 160), 0.5));
             m_painter->drawLine(QPointF(0, line.bottom() + 2), QPointF(width(), line.bottom() + 2));
         }
@@ -168,7 +175,8 @@ private:
     QPainter* m_painter;
     QRect m_page;
     int m_pageCount;
-    QString m_subjectLine;
+    double m_subjectRoom = 0;
+    QString m_shortSubjectLine;
     int m_pageNumber = 0;
     double m_y = 0;
 };
@@ -284,7 +292,7 @@ void drawFigures(PageWriter& page, const std::vector<TaskFigures>& figures)
         // A task's title and rows (at most four) stay together; a table that goes on to
         // a new page repeats its column headings there.
         const int titleLines = static_cast<int>(
-            wrapText(text(task.title), QFontMetricsF(titleFont, page.device()), page.width()).size());
+            wrapText(text(task.title), titleFont, page.device(), page.width()).size());
         const std::size_t rows =
             std::max<std::size_t>(task.attempts.size(), 1) + (task.overall && task.attempts.size() > 1 ? 1 : 0);
         const int pageBefore = page.pageNumber();

@@ -3,10 +3,12 @@
 #include "ChartLayout.h"
 
 #include <QFont>
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
+#include <utility>
 
 namespace vizode::report {
 
@@ -25,80 +27,100 @@ QFont chartTitleFont()
 // measurement may differ by a pixel or two once drawn on a page.
 constexpr int ChartTextPadding = 4;
 
-// The longest start of word (at least one character, whole graphemes) that fits width.
-qsizetype fittingPrefix(const QString& word, const QFontMetricsF& metrics, double width)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-    qsizetype fitting = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
-        if (fitting > 0 && metrics.horizontalAdvance(word.left(end)) > width)
-            break;
-        fitting = end;
-    }
-    return fitting > 0 ? fitting : word.size();
-}
-
 } // namespace
 
-QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double width)
+QStringList wrapText(const QString& text, const QFont& font, const QPaintDevice* device, double width)
 {
+    // Qt's own line breaking: between words, and anywhere inside a word that is wider than
+    // the line on its own. It looks at a whole word for every line it makes, so a text is
+    // laid out in pieces of ChunkLength characters: the last line of a piece may be cut
+    // short by the piece's end and is laid out again at the start of the next piece. A
+    // text of any length so takes time in proportion to its length.
+    constexpr qsizetype ChunkLength = 2000;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QString simplified = text.simplified();
     QStringList lines;
-    QString current;
-    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (QString word : words) {
-        const QString joined = current.isEmpty() ? word : current + u' ' + word;
-        if (metrics.horizontalAdvance(joined) <= width) {
-            current = joined;
-            continue;
+    for (qsizetype start = 0; start < simplified.size();) {
+        qsizetype length = std::min(ChunkLength, simplified.size() - start);
+        const bool last = start + length == simplified.size();
+        if (!last && simplified[start + length - 1].isHighSurrogate())
+            --length;
+        QTextLayout layout(simplified.mid(start, length), font, device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<std::pair<qsizetype, qsizetype>> pieces; // start, length in the chunk
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            pieces.emplace_back(line.textStart(), line.textLength());
         }
-        if (!current.isEmpty())
-            lines << current;
-        current.clear();
-        // A word wider than the line on its own is broken where it must be.
-        while (metrics.horizontalAdvance(word) > width) {
-            const qsizetype cut = fittingPrefix(word, metrics, width);
-            if (cut >= word.size())
-                break;
-            lines << word.left(cut);
-            word.remove(0, cut);
+        layout.endLayout();
+        if (pieces.empty())
+            break;
+        if (!last && pieces.size() > 1)
+            pieces.pop_back();
+        for (const auto& [pieceStart, pieceLength] : pieces) {
+            const QString part = layout.text().mid(pieceStart, pieceLength).trimmed();
+            if (!part.isEmpty())
+                lines << part;
         }
-        current = word;
+        start += pieces.back().first + pieces.back().second;
     }
-    if (!current.isEmpty())
-        lines << current;
     return lines;
 }
 
-QStringList wrapTextAtMost(const QString& text, const QFontMetricsF& metrics, double width, int maxLines)
+QStringList wrapTextAtMost(const QString& text, const QFont& font, const QPaintDevice* device, double width,
+                           int maxLines)
 {
-    QStringList lines = wrapText(text, metrics, width);
+    QStringList lines = wrapText(text, font, device, width);
     if (lines.size() <= maxLines)
         return lines;
     const QString rest = lines.mid(maxLines - 1).join(u' ');
     lines.resize(maxLines - 1);
     // Cut in the middle: the end of a subject line holds the date of the examination.
-    QString last = metrics.elidedText(rest, Qt::ElideMiddle, width);
-    if (!last.contains(QStringLiteral("…")))
-        last = metrics.elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
-    lines << (last.isEmpty() ? QStringLiteral("…") : last);
+    lines << elidedMiddle(rest, font, device, width);
     return lines;
+}
+
+QString elidedMiddle(const QString& text, const QFont& font, const QPaintDevice* device, double width)
+{
+    const QFontMetricsF metrics(font, device);
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    // Qt lays the whole text out again for every length it tries: a text far longer than
+    // a line is first cut to its two ends, which are all that a line can show.
+    constexpr qsizetype EndLength = 400;
+    QString shown = text;
+    if (text.size() > 2 * EndLength + 1) {
+        qsizetype head = EndLength;
+        qsizetype tail = EndLength;
+        if (text[head - 1].isHighSurrogate())
+            ++head;
+        if (text[text.size() - tail].isLowSurrogate())
+            ++tail;
+        shown = text.left(head) + QStringLiteral("…") + text.right(tail);
+    }
+    QString elided = metrics.elidedText(shown, Qt::ElideMiddle, width);
+    if (!elided.contains(QStringLiteral("…")))
+        elided = metrics.elidedText(shown + QStringLiteral("…"), Qt::ElideRight, width);
+    return elided.isEmpty() ? QStringLiteral("…") : elided;
 }
 
 chart::ChartContent fitChartTexts(const chart::ChartContent& content, QSize size)
 {
-    const QFontMetricsF metrics(chartTitleFont());
+    const QFont font = chartTitleFont();
     const double width = size.width() - 2 * chart::ChartLayout::BevelWidth - 2 * ChartTextPadding;
     // Each line is wrapped on its own; past the limit the rest goes into the last line.
     const auto fit = [&](const QStringList& lines) {
         QStringList wrapped;
         for (const QString& line : lines) {
             // A blank line keeps its place, as on the screen.
-            const QStringList parts = wrapText(line, metrics, width);
+            const QStringList parts = wrapText(line, font, nullptr, width);
             wrapped << (parts.isEmpty() ? QStringList{QString()} : parts);
         }
         if (wrapped.size() <= MaxChartTextLines)
             return wrapped;
-        return wrapTextAtMost(wrapped.join(u' '), metrics, width, MaxChartTextLines);
+        return wrapTextAtMost(wrapped.join(u' '), font, nullptr, width, MaxChartTextLines);
     };
     chart::ChartContent fitted = content;
     fitted.title = fit(content.title);

@@ -10,7 +10,7 @@
 #include "ChartPainter.h"
 #include "Indices.h"
 
-#include <QFontMetricsF>
+#include <QFont>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -18,18 +18,25 @@
 
 #include <vector>
 
+class QPaintDevice;
+
 namespace vizode::report {
 
-// The lines of text that fit width: broken between words, and inside a word only when
-// that word alone is wider than width (then at character boundaries). Runs of blanks
-// become one blank; an empty or blank text gives no lines. Every character other than
-// the blanks is kept, in order.
-QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double width);
+// The lines of text that fit width, measured with font on device (none: the screen):
+// broken between words, and inside a word only when that word alone is wider than width.
+// Runs of blanks become one blank; an empty or blank text gives no lines. Every character
+// other than the blanks is kept, in order.
+QStringList wrapText(const QString& text, const QFont& font, const QPaintDevice* device, double width);
 
 // As wrapText, but at most maxLines lines (maxLines >= 1): when the text needs more, the
 // last line holds the start and the end of the rest with "…" between them, so that a cut
 // is always visible and the end of the text (a subject line's date) stays.
-QStringList wrapTextAtMost(const QString& text, const QFontMetricsF& metrics, double width, int maxLines);
+QStringList wrapTextAtMost(const QString& text, const QFont& font, const QPaintDevice* device, double width,
+                           int maxLines);
+
+// text on one line of width: whole when it fits, otherwise its start and its end with "…"
+// between them. Takes time in proportion to the line, not to the text.
+QString elidedMiddle(const QString& text, const QFont& font, const QPaintDevice* device, double width);
 
 // A chart's title and foot lines are drawn centred, one text line each, in the chart's
 // title face; a line wider than the chart would lose both its ends. The title and the

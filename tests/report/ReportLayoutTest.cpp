@@ -5,6 +5,7 @@
 #include "ReportLayout.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -45,10 +46,14 @@ TEST(WrapText, EveryLineFitsAndNoCharacterIsLost)
         {"runs of blanks and tabs", QStringLiteral("  Задание 3:\tТ3=106   Nп=1  "), 60},
         {"one word wider than the line", QStringLiteral("Преображенская-Константинопольская"), 50},
         {"letters outside the basic plane", QStringLiteral("𝔸𝔹ℂ𝔻𝔼𝔽𝔾ℍ𝕀𝕁𝕂𝕃𝕄"), 20},
+        // Longer than the pieces the text is laid out in, as one word and as many words.
+        {"one word of 100 000 letters", QString(100000, u'Б'), 300},
+        {"10 000 words", QStringLiteral("слово ").repeated(10000), 300},
+        {"surrogate pairs across the pieces", QStringLiteral("x𝔸").repeated(3000), 300},
     };
     for (const WrapCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList lines = wrapText(c.text, metrics, c.width);
+        const QStringList lines = wrapText(c.text, arial(12), nullptr, c.width);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(withoutBlanks(lines.join(QString())), withoutBlanks(c.text));
         for (const QString& line : lines) {
@@ -66,11 +71,11 @@ TEST(WrapText, BreaksBetweenWordsWherePossible)
 {
     const QFontMetricsF metrics(arial(12));
     const double width = metrics.horizontalAdvance(QStringLiteral("один два"));
-    EXPECT_EQ(wrapText(QStringLiteral("один два три"), metrics, width),
+    EXPECT_EQ(wrapText(QStringLiteral("один два три"), arial(12), nullptr, width),
               (QStringList{QStringLiteral("один два"), QStringLiteral("три")}));
-    EXPECT_EQ(wrapText(QStringLiteral("один  два"), metrics, width), QStringList{QStringLiteral("один два")});
-    EXPECT_TRUE(wrapText(QStringLiteral(" \t "), metrics, width).isEmpty());
-    EXPECT_TRUE(wrapText(QString(), metrics, width).isEmpty());
+    EXPECT_EQ(wrapText(QStringLiteral("один  два"), arial(12), nullptr, width), QStringList{QStringLiteral("один два")});
+    EXPECT_TRUE(wrapText(QStringLiteral(" \t "), arial(12), nullptr, width).isEmpty());
+    EXPECT_TRUE(wrapText(QString(), arial(12), nullptr, width).isEmpty());
 }
 
 TEST(WrapTextAtMost, AVisibleCutKeepsTheStartAndTheEnd)
@@ -78,7 +83,7 @@ TEST(WrapTextAtMost, AVisibleCutKeepsTheStartAndTheEnd)
     const QFontMetricsF metrics(arial(12));
     for (int maxLines : {1, 2, 3}) {
         SCOPED_TRACE(maxLines);
-        const QStringList lines = wrapTextAtMost(LongSubject, metrics, 200, maxLines);
+        const QStringList lines = wrapTextAtMost(LongSubject, arial(12), nullptr, 200, maxLines);
         ASSERT_EQ(lines.size(), maxLines);
         EXPECT_TRUE(lines.first().startsWith(QStringLiteral("1043-А")));
         EXPECT_TRUE(lines.last().contains(QStringLiteral("…")));
@@ -87,7 +92,40 @@ TEST(WrapTextAtMost, AVisibleCutKeepsTheStartAndTheEnd)
             EXPECT_LE(metrics.horizontalAdvance(line), 200) << line.toStdString();
     }
     // Text that fits in the lines allowed stays whole.
-    EXPECT_EQ(wrapTextAtMost(LongSubject, metrics, 2000, 1), QStringList{LongSubject});
+    EXPECT_EQ(wrapTextAtMost(LongSubject, arial(12), nullptr, 2000, 1), QStringList{LongSubject});
+}
+
+TEST(ElidedMiddle, KeepsBothEndsOfAnyText)
+{
+    const QFontMetricsF metrics(arial(10));
+    const QString huge = QStringLiteral("Начало ") + QString(300000, u'Б') + QStringLiteral(" 15.12.2026 10:42");
+    const QString surrogates = QStringLiteral("𝔸") + QString(2000, u'x') + QStringLiteral("𝔹").repeated(500);
+    struct Case {
+        const char* name;
+        QString text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"fits", QStringLiteral("1043 Петров П.П. 15.12.2026 10:42"), true},
+        {"long", LongSubject, false},
+        {"huge", huge, false},
+        {"letters outside the basic plane at the cut", surrogates, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = elidedMiddle(c.text, arial(10), nullptr, 300);
+        EXPECT_LE(metrics.horizontalAdvance(shown), 300);
+        if (c.whole) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        const qsizetype cut = shown.indexOf(QStringLiteral("…"));
+        ASSERT_GT(cut, 0) << shown.toStdString();
+        EXPECT_TRUE(c.text.startsWith(shown.left(cut))) << shown.toStdString();
+        EXPECT_TRUE(c.text.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+        EXPECT_GT(shown.size() - cut - 1, 2) << shown.toStdString();
+        EXPECT_TRUE(shown.isValidUtf16());
+    }
 }
 
 TEST(FitChartTexts, TitlesAndFeetFitTheChart)
