@@ -50,6 +50,7 @@ void TForm1::mmSaveReportClick()
     for (const report::TaskResponses& task : m_examination.tasks)
         content.charts.push_back({task.task, m_chartSet->chart(task.task)->content()});
     content.figures = report::examinationFigures(m_examination);
+    content.indices = report::examinationIndices(m_examination);
     content.analysis = meAnalysis->document();
     report::writeReportPdf(content, target);
 }

@@ -183,6 +183,7 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             for (const report::TaskResponses& task : examination.tasks)
                 content.charts.push_back({task.task, charts[static_cast<std::size_t>(task.task - 1)]});
             content.figures = report::examinationFigures(examination);
+            content.indices = report::examinationIndices(examination);
             content.analysis = analysis.get();
             report::writeReportPdf(content, pdf);
         }

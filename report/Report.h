@@ -2,20 +2,24 @@
 // The report of one examination as a PDF document, A4 portrait, in Russian: a header
 // (subject line, results file, date of the report), the charts drawn as vector graphics
 // by the chart painter (the same drawing as on the screen, so they stay sharp at any
-// zoom), the figures of every task as a table, and the analysis document with its own
-// fonts, sizes, colours and alignment. Qt embeds the faces it uses, so the file looks
-// the same everywhere, and its text can be selected and searched.
+// zoom), the block of the method's indices, the figures of every task as a table, and
+// the analysis document with its own fonts, sizes, colours and alignment. Every page
+// carries "стр. N из M" and, from page 2 on, the subject line. Qt embeds the faces it
+// uses, so the file looks the same everywhere, and its text can be selected and searched.
+// No text is cut without a visible "…": long lines are wrapped.
 //
 // Knows no widget and may run on any thread; it paints through QPainter only.
 
 #include "ChartPainter.h"
 #include "Figures.h"
+#include "Indices.h"
 #include "UserError.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -37,6 +41,9 @@ struct ReportContent {
     // side at 511 x 369, task 3 across the width at 1023 x 369, scaled to the page.
     std::vector<ReportChart> charts;
     std::vector<TaskFigures> figures;
+    // The method's indices, shown as the block "Показатели методики" under the charts;
+    // none gives no block.
+    std::optional<ExaminationIndices> indices;
     // The analysis document; none or an empty one gives no analysis pages.
     const QTextDocument* analysis = nullptr;
 };

@@ -35,6 +35,25 @@ inline QString pdfText(const QString& file)
                                                                    QStringLiteral("-")}));
 }
 
+// The text of page n (from 1); empty past the last page.
+inline QString pdfPageText(const QString& file, int page)
+{
+    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+                                      QString::number(page), QStringLiteral("-l"), QString::number(page), file,
+                                      QStringLiteral("-")}));
+}
+
+// The text of page n with its physical layout kept: the cells of a table row stand on one
+// line, in order.
+inline QString pdfLayoutText(const QString& file, int page)
+{
+    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"),
+                                      QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                      QString::number(page), file, QStringLiteral("-")}));
+}
+
 // The font table of pdffonts without its two heading lines.
 inline QStringList pdfFonts(const QString& file)
 {

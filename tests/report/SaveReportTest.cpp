@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace vizode::app {
 namespace {
@@ -38,7 +39,7 @@ protected:
     }
     QString sample(const char* name) const { return QStringLiteral(VIZODE_SAMPLES_DIR "/") + QString::fromLatin1(name); }
     QString path(const QString& name) const { return folder.filePath(name); }
-    void saveReport(const QString& answer)
+    void saveReport(const std::optional<QString>& answer)
     {
         dialogs.saveAnswers.push_back(answer);
         form->mmSaveReport->trigger();
@@ -73,7 +74,7 @@ TEST_F(SaveReportTest, DialogProposesTheSafeStemInResults)
     hostile.close();
     load(hostile.fileName());
 
-    saveReport(QString()); // cancelled
+    saveReport(std::nullopt); // cancelled
     ASSERT_EQ(dialogs.saveCalls.size(), 1u);
     const dialogs::FileDialogSettings& s = dialogs.saveCalls.back();
     EXPECT_EQ(s.title, QStringLiteral("Запись отчёта в pdf-файл"));
@@ -103,6 +104,8 @@ TEST_F(SaveReportTest, ReportShowsTheWindowsStateWithUnsavedEdits)
           QStringLiteral("Задание 1: Т1=47 Nп=1 Ош.Цв.=0 Ош.Посл.=1 Tcp= 1.899 SD= 0.597 V= 31"),
           QStringLiteral("Задание 2: Т2=34"), QStringLiteral("Задание 3: Т3=106"),
           QStringLiteral("Заключение по методике"), QStringLiteral("Дополнение до сохранения"),
+          // The method's indices of the file loaded: 105.725 - (47.479 + 33.734) s.
+          QStringLiteral("Показатели методики"), QStringLiteral("Время переключения T3 − (T1 + T2): 24.5 с"),
           // Task 1's figures: 25 responses, 47479 ms in all.
           QStringLiteral("47479")})
         EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString();
