@@ -97,7 +97,9 @@ Distribution distribution(std::vector<double> values, bool whole)
     Distribution d;
     if (values.empty())
         return d;
-    std::sort(values.begin(), values.end());
+    // The group hands its columns over sorted already.
+    if (!std::is_sorted(values.begin(), values.end()))
+        std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     d.count = static_cast<int>(n);
     d.minimum = values.front();
@@ -201,38 +203,45 @@ void GroupStatistics::add(const ExaminationIndices& indices)
 
 void GroupStatistics::add(const GroupRow& row)
 {
-    StoredRow stored;
+    if (m_rowCount == m_blocks.size() * RowsPerBlock)
+        m_blocks.push_back(std::make_unique<StoredRow[]>(RowsPerBlock));
+    StoredRow& stored = m_blocks.back()[m_rowCount % RowsPerBlock];
     for (std::size_t k = 0; k < GroupIndexCount; ++k)
         stored[k] = row[k] ? *row[k] : std::numeric_limits<double>::quiet_NaN();
-    m_rows.push_back(stored);
+    ++m_rowCount;
     m_ranks.clear();
+    m_ranks.shrink_to_fit();
+}
+
+const GroupStatistics::StoredRow& GroupStatistics::row(std::size_t file) const
+{
+    return m_blocks[file / RowsPerBlock][file % RowsPerBlock];
 }
 
 std::size_t GroupStatistics::fileCount() const
 {
-    return m_rows.size();
+    return m_rowCount;
 }
 
 void GroupStatistics::finish()
 {
-    m_ranks.assign(m_rows.size(), StoredRanks{-1, -1, -1, -1});
+    m_ranks.assign(m_rowCount, StoredRanks{-1, -1, -1, -1});
     // One index at a time: its present values, sorted, are all the extra memory needed.
     std::vector<double> column;
     for (std::size_t k = 0; k < GroupIndexCount; ++k) {
-        column.clear();
-        column.reserve(m_rows.size());
-        for (const StoredRow& row : m_rows)
-            if (!std::isnan(row[k]))
-                column.push_back(row[k]);
+        column.reserve(m_rowCount);
+        for (std::size_t file = 0; file < m_rowCount; ++file)
+            if (!std::isnan(row(file)[k]))
+                column.push_back(row(file)[k]);
         std::sort(column.begin(), column.end());
         if (GroupIndices[k].quantity == Quantity::SwitchingTime)
             m_switchingHistogram = histogram(column);
         for (std::size_t r = 0; r < RankedIndexCount; ++r) {
             if (RankedIndices[r] != GroupIndices[k])
                 continue;
-            for (std::size_t file = 0; file < m_rows.size(); ++file)
-                if (!std::isnan(m_rows[file][k]))
-                    m_ranks[file][r] = static_cast<int16_t>(*percentileRankTenths(column, m_rows[file][k]));
+            for (std::size_t file = 0; file < m_rowCount; ++file)
+                if (!std::isnan(row(file)[k]))
+                    m_ranks[file][r] = static_cast<int16_t>(*percentileRankTenths(column, row(file)[k]));
         }
         // Moved, not copied: the column is the only extra memory.
         m_distributions[k] = distribution(std::move(column), isWholeValued(GroupIndices[k].quantity));

@@ -22,16 +22,17 @@
 // - Switching time histogram: bins of a width of 1, 2 or 5 times a power of ten seconds,
 //   at least 1 s, the smallest for which at most `MaxHistogramBins` bins cover the values;
 //   the bins start at multiples of the width and each holds its start, not its end.
-// - Memory: 20 values of 8 bytes (160 bytes) and 4 ranks of 2 bytes (8 bytes) per file,
-//   plus 8 bytes per file while `finish()` sorts one index at a time; with the storage's
-//   own blocks about 185 bytes per file at the peak.
+// - Memory per file: 20 values of 8 bytes (160 bytes) while the files are added; after
+//   finish() also 4 ranks of 2 bytes (8 bytes); while finish() runs, one sorted index of
+//   8 bytes more: 176 bytes per file at the peak, whatever the group's size, and at most
+//   one partly filled block of 512 rows (80 KiB).
 
 #include "Indices.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,8 +126,8 @@ Distribution distribution(std::vector<double> values, bool whole);
 // The QUARTILE.INC of sorted values, p = quarter / 4 (0 to 4); values not empty.
 double quartile(const std::vector<double>& sorted, int quarter);
 
-// The percentile rank of `value` among `sorted` (which holds it), in tenths of a per
-// cent; none for an empty set.
+// The percentile rank of `value` among the sorted values of the group, in tenths of a
+// per cent; none for an empty group.
 std::optional<int64_t> percentileRankTenths(const std::vector<double>& sorted, double value);
 
 constexpr int MaxHistogramBins = 20;
@@ -171,8 +172,14 @@ private:
     // -1 marks no rank; 0 to 1000 fit two bytes.
     using StoredRanks = std::array<int16_t, RankedIndexCount>;
 
-    // A deque grows block by block: no copy and no doubled capacity at 100 000 files.
-    std::deque<StoredRow> m_rows;
+    // Rows in blocks of RowsPerBlock: the store grows without copying and without the
+    // doubled capacity of one vector; a block of 80 KiB stays below the size from which
+    // the allocator maps whole pages of its own.
+    static constexpr std::size_t RowsPerBlock = 512;
+    const StoredRow& row(std::size_t file) const;
+
+    std::vector<std::unique_ptr<StoredRow[]>> m_blocks;
+    std::size_t m_rowCount = 0;
     std::vector<StoredRanks> m_ranks;
     std::array<Distribution, GroupIndexCount> m_distributions;
     Histogram m_switchingHistogram;
