@@ -1,6 +1,7 @@
 #include "Indices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vizode::report {
@@ -204,6 +205,11 @@ std::string formatSeconds(int64_t milliseconds, int decimals)
 std::string formatTenths(int64_t tenths)
 {
     return fixedPoint(tenths, 1);
+}
+
+std::string formatPercent(double percent)
+{
+    return fixedPoint(std::llround(percent * 10), 1);
 }
 
 } // namespace vizode::report

@@ -135,5 +135,8 @@ int64_t roundedQuotient(int64_t numerator, int64_t denominator);
 std::string formatSeconds(int64_t milliseconds, int decimals);
 // Tenths as a number with one decimal ("12.5", "-0.3").
 std::string formatTenths(int64_t tenths);
+// A per cent that is not a ratio of whole numbers (the coefficient of variation) with one
+// decimal, rounded half away from zero like the others.
+std::string formatPercent(double percent);
 
 } // namespace vizode::report

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,31 @@ TEST(IndicesTest, SampleSubject1043)
     EXPECT_EQ(indices.lastAttempt(3)->stages, task3);
 }
 
+// The recording program's title lines summarise the attempt it kept as valid: its task
+// time in whole seconds ("Т2=27") and its mean in seconds ("Tcp= 1.119"). The attempt
+// that counts here must give the same, also where a later attempt replaced an earlier
+// one (1057 tasks 1 and 2, 1061 tasks 2 and 3).
+TEST(IndicesTest, LastAttemptAgreesWithTheTitleLines)
+{
+    const std::regex summary("Т([123])=([0-9]+) .*Tcp= ([0-9.]+)");
+    for (const char* name : {"subject-1043.txt", "subject-1057.txt", "subject-1061.txt"}) {
+        SCOPED_TRACE(name);
+        const Examination examination = readExamination(std::string(VIZODE_SAMPLES_DIR "/") + name);
+        const ExaminationIndices indices = examinationIndices(examination);
+        ASSERT_EQ(examination.tasks.size(), 3u);
+        for (const TaskResponses& task : examination.tasks) {
+            SCOPED_TRACE(task.title);
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(task.title, m, summary));
+            EXPECT_EQ(std::stoi(m[1].str()), task.task);
+            const AttemptIndices* last = indices.lastAttempt(task.task);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(formatSeconds(last->time, 0), m[2].str());
+            EXPECT_EQ(formatNumber(last->figures.mean / 1000, 3), m[3].str());
+        }
+    }
+}
+
 TEST(IndicesTest, SequenceNumbersAndErrorKinds)
 {
     struct Case {
@@ -320,6 +346,14 @@ TEST(IndicesTest, RoundsHalfAwayFromZero)
          std::vector<Tenths>{{0, "0.0"}, {3, "0.3"}, {-3, "-0.3"}, {125, "12.5"}, {-1000, "-100.0"}}) {
         SCOPED_TRACE(t.tenths);
         EXPECT_EQ(formatTenths(t.tenths), t.text);
+    }
+    struct Percent {
+        double percent;
+        const char* text;
+    };
+    for (const Percent& p : std::vector<Percent>{{31.41, "31.4"}, {12.25, "12.3"}, {-12.25, "-12.3"}, {-0.04, "0.0"}}) {
+        SCOPED_TRACE(p.percent);
+        EXPECT_EQ(formatPercent(p.percent), p.text);
     }
 
     // Changes in per cent of the earlier value, none of a base that is not positive.
