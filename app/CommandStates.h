@@ -7,6 +7,9 @@
 // | start-up             | off  | off        | off      | off  | (on)       | (on)         | (on)       | hidden | 1 and 2  |
 // | About box OK         | on   |            |          |      |            |              |            |        |          |
 // | results file loaded  | on   | off        | on       | on   |            | on           | off        | shown  | 1 and 2  |
+//
+// Показатели (the indices window) is Save's companion: enabled exactly when Save is,
+// since both need a loaded examination.
 // | Chart [3] chosen     |      | on         | off      |      |            | off          | on         |        | 3        |
 // | Chart [1-2] chosen   |      | off        | on       |      |            | on           | off        |        | 1 and 2  |
 //
@@ -35,6 +38,8 @@ struct CommandTargets {
     results::ChartSet* charts = nullptr;
     // Save > Report (PDF): like Save > Analysis, on whenever Save is.
     QAction* mmSaveReport = nullptr;
+    // Показатели: on exactly when Save is.
+    QAction* mmIndices = nullptr;
 };
 
 namespace CommandStates {

@@ -127,6 +127,9 @@ Change change(int64_t earlier, int64_t later);
 
 ExaminationIndices examinationIndices(const Examination& examination);
 
+// The rules above in plain Russian words (UTF-8), for the reader of the figures.
+std::string indicesRulesNote();
+
 // numerator / denominator rounded half away from zero; denominator > 0.
 int64_t roundedQuotient(int64_t numerator, int64_t denominator);
 
