@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -67,8 +66,8 @@ IndicesTable figuresTable(const report::ExaminationIndices& indices)
 {
     IndicesTable table{QStringLiteral("Показатели заданий и попыток (время ответа в мс)"),
                        {QStringLiteral("Задание"), QStringLiteral("Попытка"), QStringLiteral("Засчитана"),
-                        QStringLiteral("Ответов"), QStringLiteral("Ошибок"), QStringLiteral("Ошибок цвета"),
-                        QStringLiteral("Ошибок последовательности"), QStringLiteral("Время, с"),
+                        QStringLiteral("Ответов"), QStringLiteral("Ошибок"), QStringLiteral("Ош. цвета"),
+                        QStringLiteral("Ош. послед."), QStringLiteral("Время, с"),
                         QStringLiteral("Среднее"), QStringLiteral("Медиана"), QStringLiteral("Ст. откл."),
                         QStringLiteral("V, %"), QStringLiteral("Мин."), QStringLiteral("Макс."),
                         QStringLiteral("Темп, %")},
@@ -168,7 +167,7 @@ IndicesTable changesTable(const report::ExaminationIndices& indices)
     return table;
 }
 
-// A table that shows all its rows: the window scrolls, the tables do not.
+// A table that shows all its rows and columns: the window scrolls, the tables do not.
 QTableWidget* tableWidget(const IndicesTable& table, QWidget* parent)
 {
     auto* widget = new QTableWidget(int(table.rows.size()), int(table.headings.size()), parent);
@@ -179,8 +178,7 @@ QTableWidget* tableWidget(const IndicesTable& table, QWidget* parent)
     // Tab leaves the table for the next control instead of walking its cells.
     widget->setTabKeyNavigation(false);
     widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    widget->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     widget->setAccessibleName(table.title);
     for (int r = 0; r < table.rows.size(); ++r)
         for (int c = 0; c < table.rows[r].size() && c < table.headings.size(); ++c) {
@@ -195,7 +193,8 @@ QTableWidget* tableWidget(const IndicesTable& table, QWidget* parent)
     int height = widget->horizontalHeader()->sizeHint().height() + 2 * widget->frameWidth();
     for (int r = 0; r < widget->rowCount(); ++r)
         height += widget->rowHeight(r);
-    widget->setFixedHeight(height + widget->horizontalScrollBar()->sizeHint().height());
+    widget->setFixedHeight(height);
+    widget->setMinimumWidth(widget->horizontalHeader()->length() + 2 * widget->frameWidth());
     return widget;
 }
 
@@ -313,7 +312,7 @@ IndicesWindow::IndicesWindow(QWidget* owner)
     setObjectName(QStringLiteral("IndicesWindow"));
     setWindowTitle(QStringLiteral("Показатели"));
     setWindowModality(Qt::NonModal);
-    resize(900, 720);
+    resize(1000, 720);
 
     auto* layout = new QVBoxLayout(this);
     m_heading = new QLabel(this);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -64,7 +65,7 @@ TEST_F(IndicesWindowTest, CopiesTheTablesAsTabSeparatedText)
     // attempts 1; task 2's time falls by 0.2 s, 12.5 % of 1.6 s, from attempt 1 to 2.
     const QString expected = QStringLiteral(
         "Показатели заданий и попыток (время ответа в мс)\n"
-        "Задание\tПопытка\tЗасчитана\tОтветов\tОшибок\tОшибок цвета\tОшибок последовательности\tВремя, с\t"
+        "Задание\tПопытка\tЗасчитана\tОтветов\tОшибок\tОш. цвета\tОш. послед.\tВремя, с\t"
         "Среднее\tМедиана\tСт. откл.\tV, %\tМин.\tМакс.\tТемп, %\n"
         "1\t1\tда\t3\t1\t0\t1\t3.0\t1000.0\t1000.0\t200.0\t20.0\t800\t1200\t—\n"
         "2\t1\t\t2\t0\t0\t0\t1.6\t800.0\t800.0\t141.4\t17.7\t700\t900\t—\n"
@@ -180,6 +181,36 @@ TEST_F(IndicesWindowTest, KeyboardReachesEveryControl)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(window, &escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The sample as an examiner opens it: the figures the README quotes, and the window
+// opens (built, laid out and painted once) well within the 50 ms a command may take
+// before it feels slow.
+TEST_F(IndicesWindowTest, SampleOpensQuicklyWithItsFigures)
+{
+    load(QStringLiteral(VIZODE_SAMPLES_DIR "/subject-1043.txt"));
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    IndicesWindow* window = openIndices();
+    ASSERT_NE(window, nullptr);
+    window->grab();
+    const qint64 elapsed = clock.elapsed();
+    RecordProperty("openMilliseconds", int(elapsed));
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build runs several times slower by design.
+    EXPECT_LE(elapsed, 50);
+#endif
+
+    const IndicesTable& times = window->tables().at(1);
+    EXPECT_EQ(times.rows.at(0).mid(0, 2), (QStringList{"T1", "47.5"}));
+    EXPECT_EQ(times.rows.at(1).mid(0, 2), (QStringList{"T2", "33.7"}));
+    EXPECT_EQ(times.rows.at(2).mid(0, 2), (QStringList{"T3", "105.7"}));
+    EXPECT_EQ(times.rows.at(3).mid(0, 2), (QStringList{"Переключение T3 − (T1 + T2)", "24.5"}));
+    // Task 3: one colour and one sequence error, 0.7 % slower at the end.
+    const QStringList task3 = window->tables().at(0).rows.at(2);
+    EXPECT_EQ(task3.mid(0, 8), (QStringList{"3", "1", "да", "49", "2", "1", "1", "105.7"}));
+    EXPECT_EQ(task3.back(), QStringLiteral("0.7"));
 }
 
 TEST(StageBarLayoutTest, BarsInProportionFromAZeroBaseline)
