@@ -346,7 +346,8 @@ void IndicesWindow::showExamination(const QString& fileName, const QString& subj
                                     const report::Examination& examination)
 {
     const report::ExaminationIndices indices = report::examinationIndices(examination);
-    m_heading->setText(QStringLiteral("%1\nФайл результатов: %2").arg(subjectLine, QFileInfo(fileName).fileName()));
+    const QString file = QStringLiteral("Файл результатов: ") + QFileInfo(fileName).fileName();
+    m_heading->setText(subjectLine.isEmpty() ? file : subjectLine + u'\n' + file);
     m_tables = indicesTables(indices);
     m_curves.clear();
     for (const report::TaskIndices& task : indices.tasks)

@@ -4,6 +4,7 @@
 // not on a terminal); the rest runs in this process.
 
 #include "BatchRun.h"
+#include "PersonTable.h"
 #include "GiflibDecode.h"
 #include "QtFiles.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 
 namespace vizode::batch {
@@ -204,6 +206,38 @@ TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
         EXPECT_GT(at, last);
         last = at;
     }
+}
+
+// A row composed directly: absent values are empty fields, texts are quoted as the
+// --csv table quotes them, and a task without responses counts as absent.
+TEST(PersonTableTest, RowsOfPartialExaminations)
+{
+    const auto records = [](std::initializer_list<std::array<int32_t, 3>> rs) {
+        std::vector<results::ResponseRecord> out;
+        for (const auto& r : rs)
+            out.push_back({r[0], r[1], uint8_t(r[2])});
+        return out;
+    };
+    const auto task = [](int t, int attempt, std::vector<results::ResponseRecord> responses) {
+        report::TaskResponses task;
+        task.task = t;
+        if (attempt > 0)
+            task.attempts[std::size_t(attempt - 1)] = std::move(responses);
+        return task;
+    };
+    // Task 1: a colour error (-2 picked for 2); task 2 only in attempt 3, a negative time.
+    report::Examination twoTasks{"Иванов, И.И.", "f", {}};
+    twoTasks.tasks.push_back(task(1, 1, records({{1000, 1, 0}, {1500, -2, 1}})));
+    twoTasks.tasks.push_back(task(2, 3, records({{-250, -25, 0}})));
+    report::Examination emptyTask3 = twoTasks;
+    emptyTask3.tasks.push_back(task(3, 0, {}));
+
+    const std::string expected =
+        "x.txt,\"Иванов, И.И.\",f,ok,2.500,-0.250,,,1,0,,1,0,0,0,,,1250.00,-250.00,,28.3,,,\r\n";
+    EXPECT_EQ(personTableRow("x.txt", twoTasks, "ok"), expected);
+    EXPECT_EQ(personTableRow("x.txt", emptyTask3, "ok"), expected);
+    EXPECT_EQ(personTableFailedRow("a,b.txt", "File not found."),
+              "\"a,b.txt\",,,File not found.,,,,,,,,,,,,,,,,,,,,\r\n");
 }
 
 // The table of one row per person over the samples, a file that breaks mid-way and a
