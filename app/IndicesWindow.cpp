@@ -79,24 +79,30 @@ IndicesTable figuresTable(const report::ExaminationIndices& indices)
                 row << QString();
             table.rows << row;
         }
-        for (const report::AttemptIndices& a : task.attempts) {
-            const report::Figures& f = a.figures;
+        const auto row = [&](const QString& attempt, const QString& counts, const report::Figures& f,
+                             report::ErrorKinds errors, const std::optional<int64_t>& pace) {
             table.rows << QStringList{QString::number(task.task),
-                                      QString::number(a.attempt),
-                                      &a == task.last() ? QStringLiteral("да") : QString(),
+                                      attempt,
+                                      counts,
                                       QString::number(f.responses),
                                       QString::number(f.wrongResponses),
-                                      QString::number(a.errors.colour),
-                                      QString::number(a.errors.sequence),
-                                      seconds(a.time),
+                                      QString::number(errors.colour),
+                                      QString::number(errors.sequence),
+                                      seconds(f.totalTime),
                                       milliseconds(f.mean),
                                       milliseconds(f.median),
                                       milliseconds(f.standardDeviation),
                                       percent(f.coefficientOfVariation),
                                       QString::number(f.fastest),
                                       QString::number(f.slowest),
-                                      tenths(a.paceChangeTenths)};
-        }
+                                      tenths(pace)};
+        };
+        for (const report::AttemptIndices& a : task.attempts)
+            row(QString::number(a.attempt), &a == task.last() ? QStringLiteral("да") : QString(), a.figures, a.errors,
+                a.paceChangeTenths);
+        // All attempts together, as the report shows them, where there are several.
+        if (task.overall && task.attempts.size() > 1)
+            row(QStringLiteral("все"), QString(), *task.overall, task.overallErrors, std::nullopt);
     }
     return table;
 }

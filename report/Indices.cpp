@@ -148,11 +148,17 @@ ExaminationIndices examinationIndices(const Examination& examination)
     for (const TaskResponses& responses : examination.tasks) {
         TaskIndices task;
         task.task = responses.task;
+        std::vector<ResponseRecord> all;
         for (int a = 1; a <= 3; ++a) {
             const auto& attempt = responses.attempts[static_cast<std::size_t>(a - 1)];
-            if (const std::optional<Figures> f = computeFigures(attempt))
+            if (const std::optional<Figures> f = computeFigures(attempt)) {
                 task.attempts.push_back(attemptIndices(responses.task, a, attempt, *f));
+                task.overallErrors.colour += task.attempts.back().errors.colour;
+                task.overallErrors.sequence += task.attempts.back().errors.sequence;
+            }
+            all.insert(all.end(), attempt.begin(), attempt.end());
         }
+        task.overall = computeFigures(all);
         for (std::size_t k = 1; k < task.attempts.size(); ++k) {
             const AttemptIndices& earlier = task.attempts[k - 1];
             const AttemptIndices& later = task.attempts[k];

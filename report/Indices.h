@@ -95,6 +95,8 @@ struct TaskIndices {
     int task = 0;                         // 1 to 3
     std::vector<AttemptIndices> attempts; // attempts with responses only, in order
     std::vector<AttemptStep> steps;       // one per pair of consecutive attempts above
+    std::optional<Figures> overall;       // over all attempts together
+    ErrorKinds overallErrors;
 
     // The attempt that counts (the last with responses), or none.
     const AttemptIndices* last() const;

@@ -217,6 +217,24 @@ TEST(IndicesTest, HandComputedExaminations)
     }
 }
 
+TEST(IndicesTest, AllAttemptsTogether)
+{
+    // The first case: task 1 has one sequence error in attempt 1, task 2 a colour error in
+    // attempt 1 and a sequence error in attempt 2.
+    const ExaminationIndices indices = examinationIndices(examinationCases().front().examination);
+    const ErrorKinds errors[] = {{0, 1}, {1, 1}, {0, 0}};
+    const int64_t totals[] = {12000 + 9000, 4000 + 3500, 33000 + 32000};
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(t);
+        const TaskIndices* task = indices.task(t);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->overallErrors, errors[t - 1]);
+        ASSERT_TRUE(task->overall.has_value());
+        EXPECT_EQ(task->overall->totalTime, totals[t - 1]);
+        EXPECT_EQ(task->overall->wrongResponses, errors[t - 1].colour + errors[t - 1].sequence);
+    }
+}
+
 TEST(IndicesTest, TaskWithoutResponsesHasNoTimeAndNoLastAttempt)
 {
     const Examination examination{"s", "f", {task(1, same(2, 1000)), task(2, {}), task(3, same(2, 3000))}};
@@ -224,6 +242,7 @@ TEST(IndicesTest, TaskWithoutResponsesHasNoTimeAndNoLastAttempt)
     ASSERT_NE(indices.task(2), nullptr);
     EXPECT_EQ(indices.task(2)->last(), nullptr);
     EXPECT_EQ(indices.taskTime(2), std::nullopt);
+    EXPECT_EQ(indices.task(2)->overall, std::nullopt);
     EXPECT_EQ(indices.switchingTime, std::nullopt);
     EXPECT_TRUE(indices.switchingByAttempt.empty());
 }
