@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -276,13 +275,22 @@ TEST(IndicesTest, SampleSubject1043)
     EXPECT_EQ(indices.lastAttempt(3)->stages, task3);
 }
 
+// The text after `key` in a title line up to the next blank ("" when the key is absent).
+std::string titleValue(const std::string& title, const std::string& key)
+{
+    std::size_t at = title.find(key);
+    if (at == std::string::npos)
+        return {};
+    at = title.find_first_not_of(' ', at + key.size());
+    return at == std::string::npos ? std::string() : title.substr(at, title.find(' ', at) - at);
+}
+
 // The recording program's title lines summarise the attempt it kept as valid: its task
 // time in whole seconds ("Т2=27") and its mean in seconds ("Tcp= 1.119"). The attempt
 // that counts here must give the same, also where a later attempt replaced an earlier
 // one (1057 tasks 1 and 2, 1061 tasks 2 and 3).
 TEST(IndicesTest, LastAttemptAgreesWithTheTitleLines)
 {
-    const std::regex summary("Т([123])=([0-9]+) .*Tcp= ([0-9.]+)");
     for (const char* name : {"subject-1043.txt", "subject-1057.txt", "subject-1061.txt"}) {
         SCOPED_TRACE(name);
         const Examination examination = readExamination(std::string(VIZODE_SAMPLES_DIR "/") + name);
@@ -290,13 +298,11 @@ TEST(IndicesTest, LastAttemptAgreesWithTheTitleLines)
         ASSERT_EQ(examination.tasks.size(), 3u);
         for (const TaskResponses& task : examination.tasks) {
             SCOPED_TRACE(task.title);
-            std::smatch m;
-            ASSERT_TRUE(std::regex_search(task.title, m, summary));
-            EXPECT_EQ(std::stoi(m[1].str()), task.task);
             const AttemptIndices* last = indices.lastAttempt(task.task);
             ASSERT_NE(last, nullptr);
-            EXPECT_EQ(formatSeconds(last->time, 0), m[2].str());
-            EXPECT_EQ(formatNumber(last->figures.mean / 1000, 3), m[3].str());
+            // "Т1=47" (a Cyrillic Т) and "Tcp= 1.899".
+            EXPECT_EQ(formatSeconds(last->time, 0), titleValue(task.title, "Т" + std::to_string(task.task) + "="));
+            EXPECT_EQ(formatNumber(last->figures.mean / 1000, 3), titleValue(task.title, "Tcp="));
         }
     }
 }
