@@ -140,7 +140,8 @@ IndicesTable timesTable(const report::ExaminationIndices& indices)
 
 IndicesTable curveTable(const report::ExaminationIndices& indices)
 {
-    IndicesTable table{QStringLiteral("Кривая работы засчитанных попыток: этапы по %1 ответов").arg(report::StageSize),
+    IndicesTable table{
+        QStringLiteral("Кривая работоспособности засчитанных попыток: этапы по %1 ответов").arg(report::StageSize),
                        {QStringLiteral("Задание"), QStringLiteral("Попытка"), QStringLiteral("Этап"),
                         QStringLiteral("Ответов"), QStringLiteral("Время этапа, с"), QStringLiteral("Среднее, мс")},
                        {}};
