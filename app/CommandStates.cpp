@@ -15,6 +15,8 @@ void startUp(const CommandTargets& targets)
     targets.mmChart12->setEnabled(false);
     targets.mmChart3->setEnabled(false);
     targets.mmSave->setEnabled(false);
+    if (targets.mmIndices != nullptr)
+        targets.mmIndices->setEnabled(false);
     targets.paWork->hide();
 }
 
@@ -29,6 +31,8 @@ void resultsFileLoaded(const CommandTargets& targets)
     targets.mmChart12->setEnabled(false);
     targets.mmChart3->setEnabled(true);
     targets.mmSave->setEnabled(true);
+    if (targets.mmIndices != nullptr)
+        targets.mmIndices->setEnabled(true);
     targets.mmSaveChart12->setEnabled(true);
     targets.mmSaveChart3->setEnabled(false);
     if (targets.mmSaveReport != nullptr)

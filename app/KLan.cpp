@@ -161,6 +161,8 @@ void TForm1::createMenuBar()
                               &TForm1::mmSaveChart3Click);
     mmSaveReport = addCommand(mmSave, glyph(Glyph::SaveAnalysis), QStringLiteral("Report (PDF)"),
                               &TForm1::mmSaveReportClick);
+    mmIndices = addCommand(MainMenu1, QIcon(), QStringLiteral("Показатели"), &TForm1::mmIndicesClick);
+    mmIndices->setObjectName(QStringLiteral("mmIndices"));
 
     mmOpen->setObjectName(QStringLiteral("mmOpen"));
     mmChart12->setObjectName(QStringLiteral("mmChart12"));
@@ -172,7 +174,7 @@ void TForm1::createMenuBar()
 
     m_targets = CommandTargets{mmOpen,       mmChart12,     mmChart3,     mmSave->menuAction(),
                                mmSaveAnalysis, mmSaveChart12, mmSaveChart3, paWork,
-                               m_chartSet.get(), mmSaveReport};
+                               m_chartSet.get(), mmSaveReport, mmIndices};
 }
 
 void TForm1::createAnalysisPopup()
@@ -404,11 +406,13 @@ void TForm1::mmOpenClick()
     results::ChartSetSink sink(*m_chartSet, m_subject);
     m_resultsFileName = *chosen;
     m_examination = {};
+    indicesFollowLoad(false);
     report::ExaminationSink figures(m_examination);
     report::BothSinks both(sink, figures);
     results::readResultsFile(chosen->toStdString(), both);
     m_analysis->loadCompanion(*chosen);
     CommandStates::resultsFileLoaded(m_targets);
+    indicesFollowLoad(true);
 }
 
 void TForm1::mmChart12Click()

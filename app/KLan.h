@@ -30,6 +30,7 @@ class QToolButton;
 
 namespace vizode::app {
 
+class IndicesWindow;
 class TAboutBox;
 
 class TForm1 : public QMainWindow {
@@ -64,6 +65,7 @@ public:
     void btSaveClick();
     void mmSaveChart3Click();
     void mmSaveReportClick();
+    void mmIndicesClick();
     void spSH11Click(QToolButton* Sender);
 
     // What the commands of other modules use.
@@ -97,7 +99,11 @@ public:
     QAction* mmSaveChart12 = nullptr;
     QAction* mmSaveChart3 = nullptr;
     QAction* mmSaveReport = nullptr;
+    QAction* mmIndices = nullptr;
     QAction* mmAbout = nullptr;
+
+    // The Показатели window, once the command has opened it.
+    IndicesWindow* indicesWindow() const { return m_indicesWindow; }
 
     // Popup menu of meAnalysis.
     QMenu* pmRichEdit = nullptr;
@@ -133,6 +139,8 @@ private:
     void installAboutEntry();
     void FormCreate();
     QAction* addCommand(QWidget* menu, const QIcon& icon, const QString& caption, void (TForm1::*handler)());
+    // The Показатели window follows every load: the new figures, or none after a failure.
+    void indicesFollowLoad(bool loaded);
 
     std::unique_ptr<dialogs::Dialogs> m_ownDialogs;
     dialogs::Dialogs* m_dialogs;
@@ -148,6 +156,8 @@ private:
     // which file, for the report.
     QString m_resultsFileName;
     report::Examination m_examination;
+    bool m_examinationLoaded = false; // the last load succeeded
+    IndicesWindow* m_indicesWindow = nullptr;
     dialogs::FileDialogSettings m_openDialog;
     dialogs::FileDialogSettings m_saveDialog;
 

@@ -5,6 +5,8 @@
 #include "ChartExport.h"
 #include "FileNames.h"
 #include "Figures.h"
+#include "Indices.h"
+#include "PersonTable.h"
 #include "Report.h"
 #include "ResultsReader.h"
 
@@ -38,8 +40,8 @@ QString displayed(const QString& message)
 }
 
 const char* const CsvHeadings[] = {"Файл", "Испытуемый", "Основа имени", "Задание", "Попытка", "Ответов",
-                                   "Ошибок", "Сумма, мс", "Среднее, мс", "Медиана, мс", "Ст. откл., мс",
-                                   "V, %", "Мин., мс", "Макс., мс"};
+                                   "Ошибок", "Ошибок цвета", "Ошибок последовательности", "Сумма, мс",
+                                   "Среднее, мс", "Медиана, мс", "Ст. откл., мс", "V, %", "Мин., мс", "Макс., мс"};
 
 std::string optionalText(const std::optional<double>& value)
 {
@@ -58,19 +60,29 @@ void appendCsvRow(std::string& out, const std::vector<std::string>& fields)
 
 void appendFigureRows(std::string& out, const std::string& file, const report::Examination& examination)
 {
-    const auto row = [&](int task, const std::string& attempt, const report::Figures& f) {
+    const auto row = [&](int task, const std::string& attempt, const report::Figures& f, report::ErrorKinds kinds) {
         appendCsvRow(out, {file, examination.subjectLine, examination.fileStem, std::to_string(task), attempt,
                            std::to_string(f.responses), std::to_string(f.wrongResponses),
+                           std::to_string(kinds.colour), std::to_string(kinds.sequence),
                            std::to_string(f.totalTime), report::formatNumber(f.mean, 2),
                            report::formatNumber(f.median, 1), optionalText(f.standardDeviation),
                            optionalText(f.coefficientOfVariation), std::to_string(f.fastest),
                            std::to_string(f.slowest)});
     };
-    for (const report::TaskFigures& task : report::examinationFigures(examination)) {
-        for (const report::AttemptFigures& attempt : task.attempts)
-            row(task.task, std::to_string(attempt.attempt), attempt.figures);
+    const std::vector<report::TaskFigures> figures = report::examinationFigures(examination);
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        const report::TaskFigures& task = figures[k];
+        const auto& responses = examination.tasks[k].attempts;
+        report::ErrorKinds all;
+        for (const report::AttemptFigures& attempt : task.attempts) {
+            const report::ErrorKinds kinds =
+                report::countErrorKinds(task.task, responses[static_cast<std::size_t>(attempt.attempt - 1)]);
+            all.colour += kinds.colour;
+            all.sequence += kinds.sequence;
+            row(task.task, std::to_string(attempt.attempt), attempt.figures, kinds);
+        }
         if (task.overall)
-            row(task.task, "все", *task.overall);
+            row(task.task, "все", *task.overall, all);
     }
 }
 
@@ -107,6 +119,7 @@ QString fileStemOf(const QString& path)
 // What one file gave: its CSV rows, or the line that says why it failed.
 struct Outcome {
     std::string csvRows;
+    std::string tableRow; // the file's row of the table of one row per person
     QString error; // empty: success
 };
 
@@ -141,10 +154,14 @@ std::unique_ptr<QTextDocument> companionAnalysis(const QString& resultsFile)
 Outcome processFile(const Job& job, const QString& path, const QString& claimedBy)
 {
     Outcome outcome;
+    std::optional<report::Examination> read;
     try {
-        const report::Examination examination = report::readExamination(QFile::encodeName(path).toStdString());
+        read = report::readExamination(QFile::encodeName(path).toStdString());
+        const report::Examination& examination = *read;
         if (!job.options.csvFile.isEmpty())
             appendFigureRows(outcome.csvRows, QDir::toNativeSeparators(path).toStdString(), examination);
+        if (!job.options.tableFile.isEmpty())
+            outcome.tableRow = personTableRow(QDir::toNativeSeparators(path).toStdString(), examination, "ok");
         if (!job.options.gif && !job.options.pdf)
             return outcome;
 
@@ -190,8 +207,19 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
     } catch (const std::exception& error) {
         outcome.csvRows.clear();
         outcome.error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + displayed(QString::fromUtf8(error.what()));
+        // Every file keeps its row; a file read whole keeps its figures beside the message.
+        if (!job.options.tableFile.isEmpty()) {
+            const std::string file = QDir::toNativeSeparators(path).toStdString();
+            const std::string message = displayed(QString::fromUtf8(error.what())).toStdString();
+            outcome.tableRow = read ? personTableRow(file, *read, message) : personTableFailedRow(file, message);
+        }
     }
     return outcome;
+}
+
+bool writeAll(QSaveFile& file, const std::string& bytes)
+{
+    return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
 QString durationText(double seconds)
@@ -205,6 +233,28 @@ void print(std::FILE* stream, const QString& text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// Opens a table for writing and writes its head; none, with the reason on errors, when
+// it exists and may not be replaced or cannot be created. Nothing reaches the name
+// before the run commits the whole table.
+std::unique_ptr<QSaveFile> openTableFile(const QString& name, bool force, const std::string& head, std::FILE* errors)
+{
+    if (!force && QFileInfo::exists(name)) {
+        print(errors, QStringLiteral("vizode-batch: файл %1 уже есть; заменить: --force\n")
+                          .arg(QDir::toNativeSeparators(name)));
+        return nullptr;
+    }
+    auto file = std::make_unique<QSaveFile>(name);
+    if (!file->open(QIODevice::WriteOnly)) {
+        print(errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QStringLiteral("Cannot create file %1").arg(name))));
+        return nullptr;
+    }
+    if (!writeAll(*file, head)) {
+        print(errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n").arg(QDir::toNativeSeparators(name)));
+        return nullptr;
+    }
+    return file;
 }
 
 } // namespace
@@ -238,6 +288,8 @@ QString usageText()
         "  --pdf          только отчёты (\"… Vizode.pdf\"); без --gif и --pdf пишутся оба\n"
         "  --csv ФАЙЛ     таблица показателей всех файлов (UTF-8 с BOM, RFC 4180);\n"
         "                 с --csv без --gif и --pdf рисунки и отчёты не пишутся\n"
+        "  --table ФАЙЛ   таблица: строка на испытуемого (T1-T3, переключение, ошибки, темп);\n"
+        "                 как --csv, без --gif и --pdf рисунки и отчёты не пишутся\n"
         "  --jobs N       сколько файлов обрабатывать одновременно (по умолчанию: число ядер)\n"
         "  --force        заменять существующие файлы\n"
         "  -h, --help     эта справка\n"
@@ -287,11 +339,14 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
             pdfAsked = true;
         } else if (name == QStringLiteral("--force") && !value) {
             options.force = true;
-        } else if (name == QStringLiteral("--out") || name == QStringLiteral("--csv")) {
+        } else if (name == QStringLiteral("--out") || name == QStringLiteral("--csv")
+                   || name == QStringLiteral("--table")) {
             const std::optional<QString> v = takeValue();
             if (!v || v->isEmpty())
                 return fail(QStringLiteral("параметру %1 нужно значение").arg(name));
-            (name == QStringLiteral("--out") ? options.outDir : options.csvFile) = *v;
+            (name == QStringLiteral("--out") ? options.outDir
+                 : name == QStringLiteral("--csv") ? options.csvFile
+                                                   : options.tableFile) = *v;
         } else if (name == QStringLiteral("--jobs")) {
             const std::optional<QString> v = takeValue();
             bool ok = false;
@@ -313,9 +368,13 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
     if (gifAsked || pdfAsked) {
         options.gif = gifAsked;
         options.pdf = pdfAsked;
-    } else if (!options.csvFile.isEmpty()) {
+    } else if (!options.csvFile.isEmpty() || !options.tableFile.isEmpty()) {
         options.gif = options.pdf = false;
     }
+    // Two tables saved under one name: the second would silently replace the first.
+    if (!options.csvFile.isEmpty() && !options.tableFile.isEmpty()
+        && QFileInfo(options.csvFile).absoluteFilePath() == QFileInfo(options.tableFile).absoluteFilePath())
+        return fail(QStringLiteral("--csv и --table указывают один и тот же файл"));
     parsed.options = options;
     return parsed;
 }
@@ -371,6 +430,13 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
         std::string head = "\xEF\xBB\xBF";
         appendCsvRow(head, std::vector<std::string>(std::begin(CsvHeadings), std::end(CsvHeadings)));
         csv->write(head.data(), static_cast<qint64>(head.size()));
+    }
+
+    std::unique_ptr<QSaveFile> table;
+    if (!options.tableFile.isEmpty()) {
+        table = openTableFile(options.tableFile, options.force, personTableHead(), streams.errors);
+        if (!table)
+            return 1;
     }
 
     QString outDir = options.outDir;
@@ -432,6 +498,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     // The results in the order of the files, whenever they finish.
     int failed = 0;
     bool csvFailed = false;
+    bool tableFailed = false;
     QElapsedTimer clock;
     clock.start();
     qint64 lastProgress = -1000;
@@ -455,6 +522,8 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             && csv->write(outcome.csvRows.data(), static_cast<qint64>(outcome.csvRows.size()))
                 != static_cast<qint64>(outcome.csvRows.size()))
             csvFailed = true;
+        if (table && !writeAll(*table, outcome.tableRow))
+            tableFailed = true;
         if (streams.showProgress && (clock.elapsed() - lastProgress >= 200 || i + 1 == files.size())) {
             lastProgress = clock.elapsed();
             const double seconds = std::max(0.001, clock.elapsed() / 1000.0);
@@ -479,12 +548,18 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             csvFailed = true;
         }
     }
+    if (table && (tableFailed || !table->commit())) {
+        table->cancelWriting();
+        print(streams.errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n")
+                                  .arg(QDir::toNativeSeparators(options.tableFile)));
+        tableFailed = true;
+    }
     print(streams.errors, QStringLiteral("vizode-batch: файлов %1, готово %2, с ошибками %3 (%4 с)\n")
                               .arg(files.size())
                               .arg(files.size() - failed)
                               .arg(failed)
                               .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
-    return failed > 0 || csvFailed ? 1 : 0;
+    return failed > 0 || csvFailed || tableFailed ? 1 : 0;
 }
 
 } // namespace vizode::batch

@@ -1,7 +1,7 @@
 #pragma once
 // vizode-batch: many results files in one command. For each file, the two chart
 // pictures and the PDF report in the output folder; for all of them, one CSV table of
-// the figures. Files run in parallel on worker threads; what is written does not depend
+// the figures and one of the method's indices with a row per person. Files run in parallel on worker threads; what is written does not depend
 // on their number: CSV rows and messages come out in the order of the files.
 
 #include <QString>
@@ -20,6 +20,7 @@ struct BatchOptions {
     bool gif = true;
     bool pdf = true;
     QString csvFile;     // empty: no table
+    QString tableFile;   // empty: no table of one row per person
     int jobs = 1;
     bool force = false;  // replace existing outputs
     bool help = false;

@@ -1,6 +1,7 @@
 #include "Indices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vizode::report {
@@ -147,11 +148,17 @@ ExaminationIndices examinationIndices(const Examination& examination)
     for (const TaskResponses& responses : examination.tasks) {
         TaskIndices task;
         task.task = responses.task;
+        std::vector<ResponseRecord> all;
         for (int a = 1; a <= 3; ++a) {
             const auto& attempt = responses.attempts[static_cast<std::size_t>(a - 1)];
-            if (const std::optional<Figures> f = computeFigures(attempt))
+            if (const std::optional<Figures> f = computeFigures(attempt)) {
                 task.attempts.push_back(attemptIndices(responses.task, a, attempt, *f));
+                task.overallErrors.colour += task.attempts.back().errors.colour;
+                task.overallErrors.sequence += task.attempts.back().errors.sequence;
+            }
+            all.insert(all.end(), attempt.begin(), attempt.end());
         }
+        task.overall = computeFigures(all);
         for (std::size_t k = 1; k < task.attempts.size(); ++k) {
             const AttemptIndices& earlier = task.attempts[k - 1];
             const AttemptIndices& later = task.attempts[k];
@@ -172,6 +179,18 @@ ExaminationIndices examinationIndices(const Examination& examination)
             result.switchingByAttempt.push_back({a, a3->time - (a1->time + a2->time)});
     }
     return result;
+}
+
+std::string indicesRulesNote()
+{
+    return "Засчитывается последняя попытка задания с ответами; время задания — сумма времён её ответов. "
+           "Переключение = T3 − (T1 + T2). Ошибка цвета — выбрано число другого цвета (знак выбранного числа "
+           "не совпадает со знаком заданного), иначе ошибка последовательности; выбранный 0 — ошибка "
+           "последовательности. Этапы — по "
+        + std::to_string(StageSize)
+        + " ответов подряд; темп — среднее время ответа последнего этапа "
+           "относительно первого, в процентах (плюс — к концу медленнее). Числа округляются до ближайшего, "
+           "ровно половина — в сторону от нуля.";
 }
 
 namespace {
@@ -204,6 +223,11 @@ std::string formatSeconds(int64_t milliseconds, int decimals)
 std::string formatTenths(int64_t tenths)
 {
     return fixedPoint(tenths, 1);
+}
+
+std::string formatPercent(double percent)
+{
+    return fixedPoint(std::llround(percent * 10), 1);
 }
 
 } // namespace vizode::report

@@ -95,6 +95,8 @@ struct TaskIndices {
     int task = 0;                         // 1 to 3
     std::vector<AttemptIndices> attempts; // attempts with responses only, in order
     std::vector<AttemptStep> steps;       // one per pair of consecutive attempts above
+    std::optional<Figures> overall;       // over all attempts together
+    ErrorKinds overallErrors;
 
     // The attempt that counts (the last with responses), or none.
     const AttemptIndices* last() const;
@@ -127,6 +129,9 @@ Change change(int64_t earlier, int64_t later);
 
 ExaminationIndices examinationIndices(const Examination& examination);
 
+// The rules above in plain Russian words (UTF-8), for the reader of the figures.
+std::string indicesRulesNote();
+
 // numerator / denominator rounded half away from zero; denominator > 0.
 int64_t roundedQuotient(int64_t numerator, int64_t denominator);
 
@@ -135,5 +140,8 @@ int64_t roundedQuotient(int64_t numerator, int64_t denominator);
 std::string formatSeconds(int64_t milliseconds, int decimals);
 // Tenths as a number with one decimal ("12.5", "-0.3").
 std::string formatTenths(int64_t tenths);
+// A per cent that is not a ratio of whole numbers (the coefficient of variation) with one
+// decimal, rounded half away from zero like the others.
+std::string formatPercent(double percent);
 
 } // namespace vizode::report

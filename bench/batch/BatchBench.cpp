@@ -1,7 +1,8 @@
 // Speed and memory of vizode-batch over generated results files: a timed driver (each
 // run is minutes of real files, not a micro-benchmark). It writes N random valid results
 // files into a temporary folder and runs the batch in this process:
-//   1. CSV only over the files, files per second;
+//   1. CSV only over the files, and the table of one row per person (--table) only,
+//      files per second;
 //   2. pictures and reports with --jobs 1 and --jobs 2, files per second and the ratio;
 //   3. resident memory after a run of M files and after one of 10 M (CSV only, and the
 //      full run when --full-memory is given), the ratio printed.
@@ -76,16 +77,20 @@ long residentKiB()
 }
 
 // Files per second of one run.
-double run(const QString& input, int files, const QString& out, const QString& csv, bool pictures, int jobs)
+double run(const QString& input, int files, const QString& out, const QString& csv, bool pictures, int jobs,
+           const QString& table = QString())
 {
     QDir(out).removeRecursively();
     if (!csv.isEmpty())
         QFile::remove(csv);
+    if (!table.isEmpty())
+        QFile::remove(table);
     vizode::batch::BatchOptions options;
     options.paths = {input};
     options.outDir = out;
     options.gif = options.pdf = pictures;
     options.csvFile = csv;
+    options.tableFile = table;
     options.jobs = jobs;
     options.force = true;
     std::FILE* sink = std::fopen("/dev/null", "w");
@@ -129,6 +134,8 @@ int main(int argc, char* argv[])
     generate(many, csvFiles);
     const double csvRate = run(many, csvFiles, out, csv, false, 2);
     std::printf("CSV only, %d files, --jobs 2: %.0f files/s (target at least 2000)\n", csvFiles, csvRate);
+    const double tableRate = run(many, csvFiles, out, QString(), false, 2, work.filePath(QStringLiteral("p.csv")));
+    std::printf("--table only, %d files, --jobs 2: %.0f files/s (target at least 2000)\n", csvFiles, tableRate);
 
     const QString few = work.filePath(QStringLiteral("few"));
     generate(few, fullFiles);

@@ -62,7 +62,8 @@ TEST_F(WindowTest, ControlsAtTheirPixelPlacesAndChartsOneAndTwoInFront)
 TEST_F(WindowTest, MenuBarPopupAndAboutEntry)
 {
     EXPECT_EQ(captionsOf(form->menuBar()->actions()),
-              (QStringList{"Data", "Chart [1-2]", "Chart [3]", "Save", QStringLiteral("О программе")}));
+              (QStringList{"Data", "Chart [1-2]", "Chart [3]", "Save", QStringLiteral("Показатели"),
+                           QStringLiteral("О программе")}));
     EXPECT_EQ(captionsOf(form->mmSave->actions()), (QStringList{"Analysis", "Chart [1-2]", "Chart [3]", "Report (PDF)"}));
     EXPECT_EQ(captionsOf(form->pmRichEdit->actions()),
               (QStringList{"UnDo", "-", "Cut", "Copy", "Paste", "-", "Select All", "-", "Font of Select", "-", "Left",
@@ -152,6 +153,8 @@ TEST_F(WindowTest, CommandStatesChangeOnlyAtTheFiveEvents)
         EXPECT_EQ(form->mmChart12->isEnabled(), s.chart12);
         EXPECT_EQ(form->mmChart3->isEnabled(), s.chart3);
         EXPECT_EQ(form->mmSave->menuAction()->isEnabled(), s.save);
+        // Показатели is Save's companion.
+        EXPECT_EQ(form->mmIndices->isEnabled(), s.save);
         EXPECT_EQ(form->mmSaveAnalysis->isEnabled(), s.saveAnalysis);
         EXPECT_EQ(form->mmSaveChart12->isEnabled(), s.saveChart12);
         EXPECT_EQ(form->mmSaveChart3->isEnabled(), s.saveChart3);

@@ -4,6 +4,7 @@
 // not on a terminal); the rest runs in this process.
 
 #include "BatchRun.h"
+#include "PersonTable.h"
 #include "GiflibDecode.h"
 #include "QtFiles.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -80,6 +82,11 @@ TEST(BatchOptionsTest, WrongUsageIsRefused)
         {QStringLiteral("--frobnicate"), QStringLiteral("x")},
         {QStringLiteral("--gif=yes"), QStringLiteral("x")},
         {QStringLiteral("--csv"), QStringLiteral("t.csv")},
+        {QStringLiteral("--table"), QStringLiteral("x")},
+        {QStringLiteral("--table="), QStringLiteral("x")},
+        // Both tables under one name: one would replace the other.
+        {QStringLiteral("--csv"), QStringLiteral("t.csv"), QStringLiteral("--table"), QStringLiteral("./t.csv"),
+         QStringLiteral("x")},
     };
     for (const QStringList& arguments : wrong) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
@@ -98,18 +105,28 @@ TEST(BatchOptionsTest, DefaultsAndChoices)
         int jobs;
         bool force;
         QStringList paths;
+        QString table;
     };
     const Case cases[] = {
-        {{QStringLiteral("a.txt")}, true, true, {}, QStringLiteral("/out"), 4, false, {QStringLiteral("a.txt")}},
-        {{QStringLiteral("--gif"), QStringLiteral("a")}, true, false, {}, QStringLiteral("/out"), 4, false, {QStringLiteral("a")}},
+        {{QStringLiteral("a.txt")}, true, true, {}, QStringLiteral("/out"), 4, false, {QStringLiteral("a.txt")}, {}},
+        {{QStringLiteral("--gif"), QStringLiteral("a")}, true, false, {}, QStringLiteral("/out"), 4, false,
+         {QStringLiteral("a")}, {}},
         {{QStringLiteral("--pdf"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("a")}, false, true, {},
-         QStringLiteral("/out"), 1, false, {QStringLiteral("a")}},
+         QStringLiteral("/out"), 1, false, {QStringLiteral("a")}, {}},
         // The table alone writes no pictures and reports; with --gif it writes both.
         {{QStringLiteral("--csv"), QStringLiteral("t.csv"), QStringLiteral("a")}, false, false, QStringLiteral("t.csv"),
-         QStringLiteral("/out"), 4, false, {QStringLiteral("a")}},
+         QStringLiteral("/out"), 4, false, {QStringLiteral("a")}, {}},
         {{QStringLiteral("--csv=t.csv"), QStringLiteral("--gif"), QStringLiteral("--out=o"), QStringLiteral("--force"),
           QStringLiteral("a"), QStringLiteral("--"), QStringLiteral("--b")},
-         true, false, QStringLiteral("t.csv"), QStringLiteral("o"), 4, true, {QStringLiteral("a"), QStringLiteral("--b")}},
+         true, false, QStringLiteral("t.csv"), QStringLiteral("o"), 4, true, {QStringLiteral("a"), QStringLiteral("--b")},
+         {}},
+        // The table of one row per person likewise, alone or with the other outputs.
+        {{QStringLiteral("--table"), QStringLiteral("p.csv"), QStringLiteral("a")}, false, false, {},
+         QStringLiteral("/out"), 4, false, {QStringLiteral("a")}, QStringLiteral("p.csv")},
+        {{QStringLiteral("--table=p.csv"), QStringLiteral("--csv"), QStringLiteral("t.csv"), QStringLiteral("--pdf"),
+          QStringLiteral("a")},
+         false, true, QStringLiteral("t.csv"), QStringLiteral("/out"), 4, false, {QStringLiteral("a")},
+         QStringLiteral("p.csv")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -122,6 +139,7 @@ TEST(BatchOptionsTest, DefaultsAndChoices)
         EXPECT_EQ(parsed.options->jobs, c.jobs);
         EXPECT_EQ(parsed.options->force, c.force);
         EXPECT_EQ(parsed.options->paths, c.paths);
+        EXPECT_EQ(parsed.options->tableFile, c.table);
     }
 }
 
@@ -167,14 +185,22 @@ TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
     const QString csv = QString::fromUtf8(csvBytes.mid(3));
     const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0], QStringLiteral("Файл,Испытуемый,Основа имени,Задание,Попытка,Ответов,Ошибок,\"Сумма, мс\","
+    EXPECT_EQ(lines[0], QStringLiteral("Файл,Испытуемый,Основа имени,Задание,Попытка,Ответов,Ошибок,Ошибок цвета,"
+                                       "Ошибок последовательности,\"Сумма, мс\","
                                        "\"Среднее, мс\",\"Медиана, мс\",\"Ст. откл., мс\",\"V, %\",\"Мин., мс\","
                                        "\"Макс., мс\""));
-    // Task 1 of subject 1043: 25 responses, one wrong, 47479 ms; the title line of the
-    // file gives Tcp= 1.899 SD= 0.597 V= 31.
-    const QString row = QDir::toNativeSeparators(data() + QStringLiteral("/subject-1043.txt"))
-        + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,1,1,25,1,47479,1899.16,1728.0,596.57,31.41,1144,3671");
-    EXPECT_EQ(lines[1], row);
+    // Task 1 of subject 1043: 25 responses, one wrong (a sequence error: 8 picked for 9),
+    // 47479 ms; the title line of the file gives Tcp= 1.899 SD= 0.597 V= 31.
+    const QString file1043 = QDir::toNativeSeparators(data() + QStringLiteral("/subject-1043.txt"));
+    EXPECT_EQ(lines[1], file1043
+                  + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,1,1,25,1,0,1,47479,1899.16,1728.0,596.57,"
+                                   "31.41,1144,3671"));
+    // Task 3 over all its attempts (only one): 49 responses, 18 picked for 7 (sequence)
+    // and 15 for -10 (colour).
+    EXPECT_TRUE(lines.contains(file1043
+                               + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,3,все,49,2,1,1,105725,"
+                                                "2157.65,2117.0,445.09,20.63,1326,3385")))
+        << csv.toStdString();
     // Rows in the order of the files.
     int last = -1;
     for (const char* stem : {"1043", "1057", "1061"}) {
@@ -182,6 +208,110 @@ TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
         EXPECT_GT(at, last);
         last = at;
     }
+}
+
+// A row composed directly: absent values are empty fields, texts are quoted as the
+// --csv table quotes them, and a task without responses counts as absent.
+TEST(PersonTableTest, RowsOfPartialExaminations)
+{
+    const auto records = [](std::initializer_list<std::array<int32_t, 3>> rs) {
+        std::vector<results::ResponseRecord> out;
+        for (const auto& r : rs)
+            out.push_back({r[0], r[1], uint8_t(r[2])});
+        return out;
+    };
+    const auto task = [](int t, int attempt, std::vector<results::ResponseRecord> responses) {
+        report::TaskResponses task;
+        task.task = t;
+        if (attempt > 0)
+            task.attempts[std::size_t(attempt - 1)] = std::move(responses);
+        return task;
+    };
+    // Task 1: a colour error (-2 picked for 2); task 2 only in attempt 3, a negative time.
+    report::Examination twoTasks{"Иванов, И.И.", "f", {}};
+    twoTasks.tasks.push_back(task(1, 1, records({{1000, 1, 0}, {1500, -2, 1}})));
+    twoTasks.tasks.push_back(task(2, 3, records({{-250, -25, 0}})));
+    report::Examination emptyTask3 = twoTasks;
+    emptyTask3.tasks.push_back(task(3, 0, {}));
+
+    const std::string expected =
+        "x.txt,\"Иванов, И.И.\",f,ok,2.500,-0.250,,,1,0,,1,0,0,0,,,1250.00,-250.00,,28.3,,,\r\n";
+    EXPECT_EQ(personTableRow("x.txt", twoTasks, "ok"), expected);
+    EXPECT_EQ(personTableRow("x.txt", emptyTask3, "ok"), expected);
+    EXPECT_EQ(personTableFailedRow("a,b.txt", "File not found."),
+              "\"a,b.txt\",,,File not found.,,,,,,,,,,,,,,,,,,,,\r\n");
+}
+
+// The table of one row per person over the samples, a file that breaks mid-way and a
+// missing one: every file its row in the order given, the readable ones hand-checked.
+TEST_F(BatchTest, TableHasOneRowPerPerson)
+{
+    writeBytes(data() + QStringLiteral("/broken.txt"), "s\r\nbroken\r\n\r\n1\r\nT\r\n1 0 0\r\nabc 1 0\r\n");
+    const QString absent = path(QStringLiteral("absent.txt"));
+    const RunResult r = run({QStringLiteral("--table"), path(QStringLiteral("p.csv")), data(), absent});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("файлов 5, готово 3, с ошибками 2"))) << r.messages.toStdString();
+    // The table alone writes nothing else.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.csv")});
+
+    const QByteArray bytes = fileBytes(path(QStringLiteral("p.csv")));
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    ASSERT_TRUE(bytes.endsWith("\r\n"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const auto file = [&](const QString& name) { return QDir::toNativeSeparators(data() + u'/' + name); };
+    const QStringList expected = {
+        QStringLiteral("Файл,Испытуемый,Основа имени,Состояние,\"T1, с\",\"T2, с\",\"T3, с\",\"Переключение, с\","
+                       "Ошибок 1,Ошибок 2,Ошибок 3,Ошибок цвета 1,Ошибок последовательности 1,Ошибок цвета 2,"
+                       "Ошибок последовательности 2,Ошибок цвета 3,Ошибок последовательности 3,\"Среднее 1, мс\","
+                       "\"Среднее 2, мс\",\"Среднее 3, мс\",\"V 1, %\",\"V 2, %\",\"V 3, %\",\"Темп 3, %\""),
+        file(QStringLiteral("broken.txt")) + QStringLiteral(",,,Invalid numeric input.") + QString(20, u','),
+        // T3 - (T1 + T2) = 105.725 - (47.479 + 33.734); task 3 ends 0.7 % slower per
+        // response than it began (20911 ms over 9 against 23067 ms over 10).
+        file(QStringLiteral("subject-1043.txt"))
+            + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,ok,47.479,33.734,105.725,24.512,1,0,2,0,1,0,0,1,1,"
+                             "1899.16,1405.58,2157.65,31.4,25.2,20.6,0.7"),
+        // Task 1 and 2 count their second attempt.
+        file(QStringLiteral("subject-1057.txt"))
+            + QStringLiteral(",1057 Смирнова Е.А. 15.12.2026 11:20,1057,ok,42.800,35.631,123.327,44.896,0,1,3,0,0,0,1,1,2,"
+                             "1712.00,1484.62,2516.88,27.2,29.2,18.7,-8.3"),
+        // Task 2 counts its third attempt, task 3 its second.
+        file(QStringLiteral("subject-1061.txt"))
+            + QStringLiteral(",1061 Кузнецов Д.С. 16.12.2026 09:05,1061,ok,38.987,26.855,97.278,31.436,0,0,1,0,0,0,0,1,0,"
+                             "1559.48,1118.96,1985.27,26.9,22.4,30.4,6.7"),
+        QDir::toNativeSeparators(absent) + QStringLiteral(",,,File not found.") + QString(20, u','),
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+// With the pictures and reports, a file whose outputs exist and may not be replaced
+// keeps its figures in the table and says why it failed.
+TEST_F(BatchTest, TableGoesWithEveryOtherOutput)
+{
+    const QString out = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    writeBytes(out + QStringLiteral("/1057 Vizode.pdf"), "old");
+    const RunResult r = run({QStringLiteral("--out"), out, QStringLiteral("--gif"), QStringLiteral("--pdf"),
+                             QStringLiteral("--csv"), path(QStringLiteral("t.csv")), QStringLiteral("--table"),
+                             path(QStringLiteral("p.csv")), data()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/1043 Vizode3.gif")));
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("t.csv"))).contains("subject-1061.txt"));
+    const QStringList lines =
+        QString::fromUtf8(fileBytes(path(QStringLiteral("p.csv")))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    const QString exists = QStringLiteral(",1057,файл %1 уже есть; заменить: --force.,42.800,")
+                               .arg(QDir::toNativeSeparators(out + QStringLiteral("/1057 Vizode.pdf")));
+    EXPECT_TRUE(lines[2].contains(exists)) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral(",1061,ok,38.987,")));
+
+    // An existing table is kept without --force, and the run stops before any work.
+    const RunResult again = run({QStringLiteral("--table"), path(QStringLiteral("p.csv")), QStringLiteral("--gif"),
+                                 QStringLiteral("--out"), path(QStringLiteral("out2")), data()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(again.messages.contains(QStringLiteral("--force")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out2"))));
+    EXPECT_EQ(QString::fromUtf8(fileBytes(path(QStringLiteral("p.csv")))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+              lines);
 }
 
 TEST_F(BatchTest, OutputsDoNotDependOnTheNumberOfJobs)

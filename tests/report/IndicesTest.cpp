@@ -216,6 +216,24 @@ TEST(IndicesTest, HandComputedExaminations)
     }
 }
 
+TEST(IndicesTest, AllAttemptsTogether)
+{
+    // The first case: task 1 has one sequence error in attempt 1, task 2 a colour error in
+    // attempt 1 and a sequence error in attempt 2.
+    const ExaminationIndices indices = examinationIndices(examinationCases().front().examination);
+    const ErrorKinds errors[] = {{0, 1}, {1, 1}, {0, 0}};
+    const int64_t totals[] = {12000 + 9000, 4000 + 3500, 33000 + 32000};
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(t);
+        const TaskIndices* task = indices.task(t);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->overallErrors, errors[t - 1]);
+        ASSERT_TRUE(task->overall.has_value());
+        EXPECT_EQ(task->overall->totalTime, totals[t - 1]);
+        EXPECT_EQ(task->overall->wrongResponses, errors[t - 1].colour + errors[t - 1].sequence);
+    }
+}
+
 TEST(IndicesTest, TaskWithoutResponsesHasNoTimeAndNoLastAttempt)
 {
     const Examination examination{"s", "f", {task(1, same(2, 1000)), task(2, {}), task(3, same(2, 3000))}};
@@ -223,6 +241,7 @@ TEST(IndicesTest, TaskWithoutResponsesHasNoTimeAndNoLastAttempt)
     ASSERT_NE(indices.task(2), nullptr);
     EXPECT_EQ(indices.task(2)->last(), nullptr);
     EXPECT_EQ(indices.taskTime(2), std::nullopt);
+    EXPECT_EQ(indices.task(2)->overall, std::nullopt);
     EXPECT_EQ(indices.switchingTime, std::nullopt);
     EXPECT_TRUE(indices.switchingByAttempt.empty());
 }
@@ -254,6 +273,38 @@ TEST(IndicesTest, SampleSubject1043)
     const std::vector<Stage> task3 = {
         {1, 10, 23067}, {11, 10, 20623}, {21, 10, 21249}, {31, 10, 19875}, {41, 9, 20911}};
     EXPECT_EQ(indices.lastAttempt(3)->stages, task3);
+}
+
+// The text after `key` in a title line up to the next blank ("" when the key is absent).
+std::string titleValue(const std::string& title, const std::string& key)
+{
+    std::size_t at = title.find(key);
+    if (at == std::string::npos)
+        return {};
+    at = title.find_first_not_of(' ', at + key.size());
+    return at == std::string::npos ? std::string() : title.substr(at, title.find(' ', at) - at);
+}
+
+// The recording program's title lines summarise the attempt it kept as valid: its task
+// time in whole seconds ("Т2=27") and its mean in seconds ("Tcp= 1.119"). The attempt
+// that counts here must give the same, also where a later attempt replaced an earlier
+// one (1057 tasks 1 and 2, 1061 tasks 2 and 3).
+TEST(IndicesTest, LastAttemptAgreesWithTheTitleLines)
+{
+    for (const char* name : {"subject-1043.txt", "subject-1057.txt", "subject-1061.txt"}) {
+        SCOPED_TRACE(name);
+        const Examination examination = readExamination(std::string(VIZODE_SAMPLES_DIR "/") + name);
+        const ExaminationIndices indices = examinationIndices(examination);
+        ASSERT_EQ(examination.tasks.size(), 3u);
+        for (const TaskResponses& task : examination.tasks) {
+            SCOPED_TRACE(task.title);
+            const AttemptIndices* last = indices.lastAttempt(task.task);
+            ASSERT_NE(last, nullptr);
+            // "Т1=47" (a Cyrillic Т) and "Tcp= 1.899".
+            EXPECT_EQ(formatSeconds(last->time, 0), titleValue(task.title, "Т" + std::to_string(task.task) + "="));
+            EXPECT_EQ(formatNumber(last->figures.mean / 1000, 3), titleValue(task.title, "Tcp="));
+        }
+    }
 }
 
 TEST(IndicesTest, SequenceNumbersAndErrorKinds)
@@ -320,6 +371,14 @@ TEST(IndicesTest, RoundsHalfAwayFromZero)
          std::vector<Tenths>{{0, "0.0"}, {3, "0.3"}, {-3, "-0.3"}, {125, "12.5"}, {-1000, "-100.0"}}) {
         SCOPED_TRACE(t.tenths);
         EXPECT_EQ(formatTenths(t.tenths), t.text);
+    }
+    struct Percent {
+        double percent;
+        const char* text;
+    };
+    for (const Percent& p : std::vector<Percent>{{31.41, "31.4"}, {12.25, "12.3"}, {-12.25, "-12.3"}, {-0.04, "0.0"}}) {
+        SCOPED_TRACE(p.percent);
+        EXPECT_EQ(formatPercent(p.percent), p.text);
     }
 
     // Changes in per cent of the earlier value, none of a base that is not positive.
