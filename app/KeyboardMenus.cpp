@@ -1,0 +1,169 @@
+#include "KeyboardMenus.h"
+
+#include "MenuBarStyle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTimer>
+
+namespace vizode::app {
+
+QString withMnemonic(const QString& caption, QStringList& taken)
+{
+    auto free = [&](qsizetype i) {
+        return caption.at(i).isLetterOrNumber() && !taken.contains(caption.at(i).toLower());
+    };
+    auto wordStart = [&](qsizetype i) { return i == 0 || !caption.at(i - 1).isLetterOrNumber(); };
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < caption.size() && chosen < 0; ++i)
+        if (wordStart(i) && free(i))
+            chosen = i;
+    for (qsizetype i = 0; i < caption.size() && chosen < 0; ++i)
+        if (free(i))
+            chosen = i;
+    if (chosen < 0)
+        return caption;
+    taken << caption.at(chosen).toLower();
+    return caption.left(chosen) + u'&' + caption.mid(chosen);
+}
+
+KeyboardMenus::KeyboardMenus(QMenuBar* menuBar)
+    : QObject(menuBar)
+    , m_menuBar(menuBar)
+    , m_style(qobject_cast<MenuBarStyle*>(menuBar->style()))
+{
+    assignMnemonics(menuBar->actions());
+    for (QAction* action : menuBar->actions()) {
+        if (QMenu* menu = action->menu()) {
+            assignMnemonics(menu->actions());
+            // The drop-down asks the same style whether to underline.
+            if (m_style)
+                menu->setStyle(m_style);
+        }
+    }
+
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), menuBar->window());
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, &KeyboardMenus::enterMenuBar);
+
+    // Alt may be pressed anywhere in the program, and a mouse click anywhere ends the
+    // keyboard's work in the menus.
+    qApp->installEventFilter(this);
+}
+
+void KeyboardMenus::assignMnemonics(const QList<QAction*>& actions)
+{
+    QStringList taken;
+    for (QAction* action : actions)
+        if (!action->isSeparator() && !action->text().contains(u'&'))
+            action->setText(withMnemonic(action->text(), taken));
+}
+
+void KeyboardMenus::enterMenuBar()
+{
+    // What a lone Alt does: the menu bar takes the keyboard with its first entry
+    // highlighted; Escape, or an entry chosen, gives the keyboard back (see refresh).
+    if (m_menuBar->hasFocus())
+        return;
+    m_focusBefore = QApplication::focusWidget();
+    m_keyboardEntered = true;
+    m_menuBar->setFocus(Qt::MenuBarFocusReason);
+    for (QAction* action : m_menuBar->actions()) {
+        if (action->isVisible() && !action->isSeparator()) {
+            m_menuBar->setActiveAction(action);
+            break;
+        }
+    }
+    refresh();
+}
+
+bool KeyboardMenus::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Alt && !key->isAutoRepeat()) {
+            const bool pressed = event->type() == QEvent::KeyPress;
+            if (pressed != m_altHeld) {
+                m_altHeld = pressed;
+                if (pressed)
+                    m_keyboardEntered = true;
+                // The menu bar decides on the release whether it takes the keyboard;
+                // the underlines stay if it did.
+                refreshSoon();
+            }
+        } else if (event->type() == QEvent::KeyRelease) {
+            // Escape or Enter may just have closed the menus.
+            refreshSoon();
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        m_keyboardEntered = false;
+        refreshSoon();
+        break;
+    case QEvent::FocusIn:
+    case QEvent::Hide:
+        if (watched->isWidgetType())
+            refreshSoon();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void KeyboardMenus::refreshSoon()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        refresh();
+    });
+}
+
+bool KeyboardMenus::menusInUse() const
+{
+    if (m_menuBar->hasFocus())
+        return true;
+    // A drop-down of the menu bar, or a submenu of one.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = popup->parentWidget())
+        if (popup == m_menuBar)
+            return true;
+    return false;
+}
+
+void KeyboardMenus::refresh()
+{
+    // Entered by F10, the menu bar keeps the keyboard after Escape or a chosen entry
+    // (nothing highlighted any more): it goes back where it was.
+    if (m_focusBefore && m_menuBar->hasFocus() && !m_menuBar->activeAction() && !QApplication::activePopupWidget())
+        m_focusBefore->setFocus(Qt::MenuBarFocusReason);
+    if (!m_menuBar->hasFocus())
+        m_focusBefore = nullptr;
+    if (!m_altHeld && !menusInUse())
+        m_keyboardEntered = false;
+    setCuesShown(m_altHeld || m_keyboardEntered);
+}
+
+void KeyboardMenus::setCuesShown(bool shown)
+{
+    if (shown == m_cuesShown)
+        return;
+    m_cuesShown = shown;
+    if (m_style)
+        m_style->setMnemonicsShown(shown);
+    m_menuBar->update();
+    for (QAction* action : m_menuBar->actions())
+        if (QMenu* menu = action->menu())
+            menu->update();
+}
+
+} // namespace vizode::app
