@@ -54,22 +54,38 @@ QRect onScreen(const QWidget* widget)
 TEST(DialogsOnTheScreen, FileDialogsOpenWithinTheScreenNameFieldAndButtonsIncluded)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_LT(screen.width(), DefaultFileDialogSize.width() + DialogFrameAllowance.width())
-        << "the test needs a screen smaller than the dialog's own size";
+    const QSize framed = DefaultFileDialogSize + DialogFrameAllowance;
+    if (screen.width() >= framed.width() && screen.height() >= framed.height())
+        GTEST_SKIP() << "the screen has room for the dialog at its own size (the offscreen screen has not)";
+    // Wayland places windows itself and tells a program nothing of where: there only the
+    // size can be checked.
+    const bool placesKnown = !QGuiApplication::platformName().startsWith(u"wayland");
+    QWidget window;
+    window.resize(640, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     for (const bool forSaving : {false, true}) {
+        SCOPED_TRACE(forSaving ? "save" : "open");
         FileDialogSettings settings;
         settings.title = QStringLiteral("Запись");
         settings.filter = QStringLiteral("GIF Files (*.gif)|*.GIF");
-        const std::unique_ptr<QFileDialog> dialog = QtDialogs::createFileDialog(nullptr, settings, forSaving);
+        const std::unique_ptr<QFileDialog> dialog = QtDialogs::createFileDialog(&window, settings, forSaving);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        EXPECT_TRUE(screen.contains(dialog->frameGeometry())) << forSaving;
+        const QRect frame = dialog->frameGeometry();
+        EXPECT_LE(frame.width(), screen.width());
+        EXPECT_LE(frame.height(), screen.height());
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ASSERT_NE(name, nullptr);
         ASSERT_NE(buttons, nullptr);
-        EXPECT_TRUE(screen.contains(onScreen(name))) << forSaving;
-        EXPECT_TRUE(screen.contains(onScreen(buttons))) << forSaving;
+        EXPECT_TRUE(name->isVisible());
+        EXPECT_TRUE(buttons->isVisible());
+        if (placesKnown) {
+            EXPECT_TRUE(screen.contains(frame));
+            EXPECT_TRUE(screen.contains(onScreen(name)));
+            EXPECT_TRUE(screen.contains(onScreen(buttons)));
+        }
         dialog->hide();
     }
 }
