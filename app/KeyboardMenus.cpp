@@ -142,10 +142,14 @@ bool KeyboardMenus::menusInUse() const
 
 void KeyboardMenus::refresh()
 {
-    // Entered by F10, the menu bar keeps the keyboard after Escape or a chosen entry
-    // (nothing highlighted any more): it goes back where it was.
-    if (m_focusBefore && m_menuBar->hasFocus() && !m_menuBar->activeAction() && !QApplication::activePopupWidget())
-        m_focusBefore->setFocus(Qt::MenuBarFocusReason);
+    // The menu bar may keep the keyboard after Escape or a chosen entry (nothing is
+    // highlighted any more): it goes back where it was before F10, or nowhere.
+    if (m_menuBar->hasFocus() && !m_menuBar->activeAction() && !QApplication::activePopupWidget()) {
+        if (m_focusBefore)
+            m_focusBefore->setFocus(Qt::MenuBarFocusReason);
+        else
+            m_menuBar->clearFocus();
+    }
     if (!m_menuBar->hasFocus())
         m_focusBefore = nullptr;
     if (!m_altHeld && !menusInUse())

@@ -188,6 +188,41 @@ TEST_P(EnterMenuBarTest, HighlightsTheFirstEntryAndEscapeLeaves)
     EXPECT_FALSE(form->findChild<KeyboardMenus*>()->cuesShown());
 }
 
+TEST_P(EnterMenuBarTest, EnterChoosesTheHighlightedEntryAndGivesTheKeyboardBack)
+{
+    // As right after start-up on X11: no control of the window has the keyboard.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    if (GetParam().key == Qt::Key_Alt)
+        tapAlt();
+    else
+        QTest::keyClick(form.get(), GetParam().key, GetParam().modifiers);
+    QApplication::processEvents();
+    // At start-up only the About entry is enabled: Right goes there past the greyed ones.
+    QTest::keyClick(bar(), Qt::Key_Right);
+    ASSERT_EQ(bar()->activeAction(), form->mmAbout);
+    QTest::keyClick(bar(), Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_FALSE(form->findChild<KeyboardMenus*>()->cuesShown());
+
+    // Back in the window, the menu bar no longer holds the keyboard: Alt+D then opens
+    // Data and leaves no underlines behind.
+    pressAboutOk();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(bar()->hasFocus());
+    QTest::keyClick(form.get(), Qt::Key_D, Qt::AltModifier);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.openCalls.size(), 1u);
+    EXPECT_FALSE(bar()->hasFocus());
+    EXPECT_FALSE(form->findChild<KeyboardMenus*>()->cuesShown());
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, EnterMenuBarTest,
                          ::testing::Values(EntryKey{"Alt", Qt::Key_Alt, Qt::AltModifier},
                                            EntryKey{"F10", Qt::Key_F10, Qt::NoModifier}),
