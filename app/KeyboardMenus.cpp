@@ -107,6 +107,16 @@ bool KeyboardMenus::eventFilter(QObject* watched, QEvent* event)
         m_keyboardEntered = false;
         refreshSoon();
         break;
+    case QEvent::WindowBlocked:
+    case QEvent::WindowDeactivate:
+        // A command opened a dialog (Alt+D) or the user went to another window: the
+        // release of Alt may go there and never reach this window.
+        if (watched == m_menuBar->window()) {
+            m_altHeld = false;
+            m_keyboardEntered = false;
+            refreshSoon();
+        }
+        break;
     case QEvent::FocusIn:
     case QEvent::Hide:
         if (watched->isWidgetType())

@@ -7,6 +7,7 @@
 #include "KeyboardMenus.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QMenuBar>
 #include <QTest>
@@ -156,6 +157,21 @@ TEST_F(KeyboardMenusTest, UnderlinesShowOnlyWhileTheKeyboardAsksForThem)
     QApplication::processEvents();
     EXPECT_EQ(image(bar()), unasked);
     EXPECT_EQ(image(form->mmSave), imageWithPlainCaptions(form->mmSave));
+}
+
+TEST_F(KeyboardMenusTest, AltReleasedOverADialogLeavesNoUnderlines)
+{
+    // Alt+D opens a dialog while Alt is still down; its release goes to the dialog.
+    QTest::keyPress(form.get(), Qt::Key_Alt, Qt::AltModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->findChild<KeyboardMenus*>()->cuesShown());
+    QDialog dialog(form.get());
+    dialog.setModal(true);
+    dialog.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->findChild<KeyboardMenus*>()->cuesShown());
+    dialog.hide();
 }
 
 struct EntryKey {
