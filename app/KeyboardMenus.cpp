@@ -57,7 +57,14 @@ KeyboardMenus::KeyboardMenus(QMenuBar* menuBar)
 
 void KeyboardMenus::assignMnemonics(const QList<QAction*>& actions)
 {
+    // Letters set by hand first, so that no other entry takes them.
     QStringList taken;
+    for (const QAction* action : actions) {
+        const QString text = action->text();
+        const qsizetype at = text.indexOf(u'&');
+        if (at >= 0 && at + 1 < text.size())
+            taken << text.at(at + 1).toLower();
+    }
     for (QAction* action : actions)
         if (!action->isSeparator() && !action->text().contains(u'&'))
             action->setText(withMnemonic(action->text(), taken));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
 
@@ -49,6 +50,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Case does not make two mnemonics differ; a caption with nothing left keeps none.
         MnemonicCase{"Clashes", {"Cut", "copy", "Close", "c-L-o", "Cold"}, {"&Cut", "c&opy", "C&lose", "c-L-o", "Col&d"}}),
     [](const ::testing::TestParamInfo<MnemonicCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyboardMenusOwnBar, LettersSetByHandAreKeptAndNotTakenAgain)
+{
+    QMainWindow window;
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    bar->addAction(QStringLiteral("F&ind"));
+    bar->addAction(QStringLiteral("Index"));
+    file->addAction(QStringLiteral("Open"));
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Options"));
+    new KeyboardMenus(bar);
+    QStringList captions;
+    for (QAction* action : bar->actions())
+        captions << action->text();
+    for (QAction* action : file->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"&File", "F&ind", "I&ndex", "O&pen", "", "&Options"}));
+}
 
 QString plain(QString caption)
 {
