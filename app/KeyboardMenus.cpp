@@ -34,15 +34,19 @@ QString withMnemonic(const QString& caption, QStringList& taken)
 KeyboardMenus::KeyboardMenus(QMenuBar* menuBar)
     : QObject(menuBar)
     , m_menuBar(menuBar)
-    , m_style(qobject_cast<MenuBarStyle*>(menuBar->style()))
 {
+    if (auto* style = qobject_cast<MenuBarStyle*>(menuBar->style()))
+        m_styles << style;
     assignMnemonics(menuBar->actions());
     for (QAction* action : menuBar->actions()) {
         if (QMenu* menu = action->menu()) {
             assignMnemonics(menu->actions());
-            // The drop-down asks the same style whether to underline.
-            if (m_style)
-                menu->setStyle(m_style);
+            // The drop-down gets a style of its own that it is asked whether to underline;
+            // owned by the menu, it lasts as long as the menu does.
+            auto* style = new MenuBarStyle();
+            style->setParent(menu);
+            menu->setStyle(style);
+            m_styles << style;
         }
     }
 
@@ -179,8 +183,9 @@ void KeyboardMenus::setCuesShown(bool shown)
     if (shown == m_cuesShown)
         return;
     m_cuesShown = shown;
-    if (m_style)
-        m_style->setMnemonicsShown(shown);
+    for (MenuBarStyle* style : std::as_const(m_styles))
+        if (style)
+            style->setMnemonicsShown(shown);
     m_menuBar->update();
     for (QAction* action : m_menuBar->actions())
         if (QMenu* menu = action->menu())

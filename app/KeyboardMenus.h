@@ -6,6 +6,7 @@
 // the menu bar is worked from the keyboard: otherwise the captions read exactly as they
 // are written.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -49,7 +50,7 @@ private:
     void setCuesShown(bool shown);
 
     QMenuBar* m_menuBar;
-    MenuBarStyle* m_style;
+    QList<QPointer<MenuBarStyle>> m_styles; // of the menu bar and its drop-downs
     QPointer<QWidget> m_focusBefore; // where the keyboard was before F10
     bool m_altHeld = false;
     bool m_keyboardEntered = false;
