@@ -1,6 +1,7 @@
 #include "ErrorDisplay.h"
 
 #include "GifErrors.h"
+#include "ScreenFit.h"
 #include "UserError.h"
 
 #include <QGuiApplication>
@@ -23,7 +24,8 @@ QString displayedMessage(const QString& message)
 ErrorDisplay::ErrorDisplay(QWidget* parent)
     : m_parent(parent)
     , m_box([](QWidget* boxParent, const QString& caption, const QString& text) {
-        QMessageBox::critical(boxParent, caption, text, QMessageBox::Ok);
+        // Wide enough for the title bar to show the whole caption.
+        dialogs::showMessageBox(boxParent, QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::Ok);
     })
 {
 }

@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "FixedSizeWindows.h"
 #include "Glyphs.h"
+#include "KeyboardMenus.h"
 #include "MenuBarStyle.h"
 
 #include <QAction>
@@ -68,6 +69,8 @@ TForm1::TForm1(dialogs::Dialogs* dialogs, QWidget* parent)
     createMenuBar();
     createAnalysisPopup();
     FormCreate();
+    // Once every entry is in the menu bar: the mnemonics are set in this one place.
+    new KeyboardMenus(menuBar());
 }
 
 TForm1::~TForm1() = default;

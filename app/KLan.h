@@ -160,6 +160,9 @@ private:
     IndicesWindow* m_indicesWindow = nullptr;
     dialogs::FileDialogSettings m_openDialog;
     dialogs::FileDialogSettings m_saveDialog;
+    // The report's own save dialog: the shared one keeps what the chart exports left
+    // there for Save > Analysis, so the report must not change it.
+    dialogs::FileDialogSettings m_reportDialog;
 
     std::unique_ptr<results::ChartSet> m_chartSet;
     std::unique_ptr<analysis::AnalysisCommands> m_analysis;

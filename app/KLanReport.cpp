@@ -26,15 +26,16 @@ public:
 // last results file did not hold are left out: they would show an earlier file's data.
 void TForm1::mmSaveReportClick()
 {
-    m_saveDialog.filter = QStringLiteral("PDF Files (*.pdf)|*.PDF");
-    m_saveDialog.overwritePrompt = true;
-    m_saveDialog.initialDir = m_exeDir + QStringLiteral("Results");
-    m_saveDialog.title = QStringLiteral("Запись отчёта в pdf-файл");
-    m_saveDialog.fileName = dialogs::proposedResultsName(m_exeDir, FileStem(), QStringLiteral(" Vizode.pdf"));
-    const std::optional<QString> chosen = m_dialogs->saveFile(this, m_saveDialog);
+    m_reportDialog.filter = QStringLiteral("PDF Files (*.pdf)|*.PDF");
+    m_reportDialog.overwritePrompt = true;
+    m_reportDialog.enableSizing = true;
+    m_reportDialog.initialDir = m_exeDir + QStringLiteral("Results");
+    m_reportDialog.title = QStringLiteral("Запись отчёта в pdf-файл");
+    m_reportDialog.fileName = dialogs::proposedResultsName(m_exeDir, FileStem(), QStringLiteral(" Vizode.pdf"));
+    const std::optional<QString> chosen = m_dialogs->saveFile(this, m_reportDialog);
     if (!chosen)
         return;
-    m_saveDialog.fileName = *chosen;
+    m_reportDialog.fileName = *chosen;
 
     // As with the pictures: the file gets its format's extension, and a file of the
     // changed name that the dialog did not ask about is not replaced without asking.

@@ -45,8 +45,9 @@ void MenuBarStyle::drawControl(ControlElement element, const QStyleOption* optio
     const QPixmap pixmap = item->icon.pixmap(QSize(glyphSize, glyphSize), painter->device()->devicePixelRatio(),
                                              enabled ? QIcon::Normal : QIcon::Disabled);
     drawItemPixmap(painter, QRect(left, area.top(), glyphSize, area.height()), Qt::AlignCenter, pixmap);
+    const int mnemonic = m_mnemonicsShown ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
     drawItemText(painter, QRect(left + glyphSize + GlyphSpacing, area.top(), captionWidth, area.height()),
-                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic, item->palette, enabled, caption,
+                 Qt::AlignLeft | Qt::AlignVCenter | mnemonic, item->palette, enabled, item->text,
                  QPalette::WindowText);
 }
 
@@ -61,6 +62,19 @@ QSize MenuBarStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
     const QSize content(glyphSize + GlyphSpacing + item->fontMetrics.horizontalAdvance(caption),
                         qMax(glyphSize, item->fontMetrics.height()));
     return QProxyStyle::sizeFromContents(type, option, content, widget);
+}
+
+int MenuBarStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const
+{
+    switch (hint) {
+    case SH_MenuBar_AltKeyNavigation:
+        return 1;
+    case SH_UnderlineShortcut:
+        return m_mnemonicsShown ? 1 : 0;
+    default:
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 }
 
 } // namespace vizode::app

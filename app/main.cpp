@@ -18,6 +18,9 @@ int main(int argc, char* argv[])
     // The title goes into the application name, not the display name: on X11 Qt
     // appends a display name to every window caption, and the captions are fixed texts.
     QApplication::setApplicationName(QString::fromUtf16(vizode::app::ApplicationTitle));
+    // The app id: the desktop matches the windows to the installed vizode.desktop (its
+    // icon and name in the task bar and the applications menu).
+    QGuiApplication::setDesktopFileName(QStringLiteral("vizode"));
 
     // No free font is called "MS Sans Serif"; Liberation Sans has the same metrics
     // family as the faces it stood for.

@@ -2,6 +2,7 @@
 
 #include "FileColumnsProxy.h"
 #include "FontColourDialog.h"
+#include "ScreenFit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -99,6 +100,7 @@ std::unique_ptr<QFileDialog> QtDialogs::createFileDialog(QWidget* parent,
             dialog->selectFile(proposed.fileName());
         }
     }
+    fitDialogToScreen(*dialog, parent);
     return dialog;
 }
 
@@ -130,6 +132,7 @@ std::optional<FontChoice> QtDialogs::chooseFont(QWidget* parent, const FontChoic
 {
     FontColourDialog dialog(parent);
     dialog.setChoice(initial);
+    fitDialogToScreen(dialog, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();
@@ -139,8 +142,8 @@ bool QtDialogs::confirmReplace(QWidget* parent, const QString& fileName)
 {
     const QString text = QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
                              .arg(QDir::toNativeSeparators(fileName));
-    return QMessageBox::question(parent, QGuiApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return showMessageBox(parent, QMessageBox::Question, QGuiApplication::applicationDisplayName(), text,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 

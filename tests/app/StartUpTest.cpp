@@ -18,11 +18,12 @@ namespace {
 using testing::WindowTest;
 using namespace testsupport; // results files: resultsBytes, Task, attempt
 
+// The captions as they read: without the "&" that marks a mnemonic.
 QStringList captionsOf(const QList<QAction*>& actions)
 {
     QStringList captions;
     for (const QAction* action : actions)
-        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        captions << (action->isSeparator() ? QStringLiteral("-") : QString(action->text()).remove(u'&'));
     return captions;
 }
 

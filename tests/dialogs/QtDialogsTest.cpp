@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 #include "FontColourDialog.h"
+#include "ScreenFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -220,8 +222,10 @@ TEST_F(QtFileDialogs, ColumnsAreRussianAndReadableWhateverTheSystemLocale)
     EXPECT_EQ(rows.value(QStringLiteral("Иванов.txt")).value(0), QStringLiteral("0 байт"));
     EXPECT_EQ(rows.value(QStringLiteral("Папка с данными")).value(1), QStringLiteral("Папка"));
 
-    // Every column is wide enough for what it shows.
-    EXPECT_GE(dialog->width(), 900);
+    // Every column is wide enough for what it shows, in a dialog as wide as the screen
+    // leaves room for (the offscreen screen is 800 pixels wide).
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().width() - DialogFrameAllowance.width();
+    EXPECT_GE(dialog->width(), std::min(900, room));
     for (int column = 0; column < 4; ++column) {
         SCOPED_TRACE(column);
         EXPECT_GE(list->header()->sectionSize(column),

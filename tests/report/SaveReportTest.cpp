@@ -51,7 +51,7 @@ TEST_F(SaveReportTest, FourthItemUnderSaveReachableWithTheOthers)
     const QList<QAction*> items = form->mmSave->actions();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[3], form->mmSaveReport);
-    EXPECT_EQ(form->mmSaveReport->text(), QStringLiteral("Report (PDF)"));
+    EXPECT_EQ(form->mmSaveReport->text().remove(u'&'), QStringLiteral("Report (PDF)"));
     // Before a load Save itself is off, so none of its items can be reached.
     EXPECT_FALSE(form->mmSave->menuAction()->isEnabled());
 
