@@ -1,7 +1,10 @@
 #include "Report.h"
 
+#include "SafeFile.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -9,7 +12,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include <memory>
@@ -296,14 +298,10 @@ QByteArray renderReportPdf(const ReportContent& content)
 void writeReportPdf(const ReportContent& content, const QString& fileName)
 {
     const QByteArray pdf = renderReportPdf(content);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    savefile::SafeFile file(QFile::encodeName(fileName).toStdString());
+    if (!file.open())
         throw ReportWriteError::createFailed(fileName);
-    if (file.write(pdf) != pdf.size()) {
-        file.cancelWriting();
-        throw ReportWriteError::saveFailed();
-    }
-    if (!file.commit())
+    if (!file.write(pdf.constData(), std::size_t(pdf.size())) || !file.commit())
         throw ReportWriteError::saveFailed();
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace vizode::app {
 namespace {
@@ -38,7 +39,7 @@ protected:
     }
     QString sample(const char* name) const { return QStringLiteral(VIZODE_SAMPLES_DIR "/") + QString::fromLatin1(name); }
     QString path(const QString& name) const { return folder.filePath(name); }
-    void saveReport(const QString& answer)
+    void saveReport(const std::optional<QString>& answer)
     {
         dialogs.saveAnswers.push_back(answer);
         form->mmSaveReport->trigger();
@@ -73,7 +74,7 @@ TEST_F(SaveReportTest, DialogProposesTheSafeStemInResults)
     hostile.close();
     load(hostile.fileName());
 
-    saveReport(QString()); // cancelled
+    saveReport(std::nullopt); // cancelled
     ASSERT_EQ(dialogs.saveCalls.size(), 1u);
     const dialogs::FileDialogSettings& s = dialogs.saveCalls.back();
     EXPECT_EQ(s.title, QStringLiteral("Запись отчёта в pdf-файл"));
