@@ -7,6 +7,7 @@
 #include "Figures.h"
 #include "Report.h"
 #include "ResultsReader.h"
+#include "SafeFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,11 +15,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <signal.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -27,6 +30,16 @@
 namespace vizode::batch {
 
 namespace {
+
+// The signal that asked the run to stop; 0 while none has. Set from the signal handler,
+// so a lock-free atomic and nothing else.
+std::atomic<int> interruptSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onInterrupt(int signal)
+{
+    interruptSignal.store(signal);
+}
 
 // The window's rule for shown messages: a full stop after a last character that sorts
 // after ".".
@@ -224,6 +237,17 @@ std::string csvField(const std::string& text)
     return out;
 }
 
+void installInterruptHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls resume: the files in flight are finished, not broken off.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 QString usageText()
 {
     return QStringLiteral(
@@ -354,22 +378,25 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
 
     // The table is opened first: a table that cannot be written stops the run before
     // any work is done.
-    std::unique_ptr<QSaveFile> csv;
+    // The table goes through a temporary file: an earlier table stays as it was unless
+    // the new one is complete on the disk.
+    std::unique_ptr<savefile::SafeFile> csv;
+    bool csvFailed = false;
     if (!options.csvFile.isEmpty()) {
         if (!options.force && QFileInfo::exists(options.csvFile)) {
             print(streams.errors, QStringLiteral("vizode-batch: файл %1 уже есть; заменить: --force\n")
                                       .arg(QDir::toNativeSeparators(options.csvFile)));
             return 1;
         }
-        csv = std::make_unique<QSaveFile>(options.csvFile);
-        if (!csv->open(QIODevice::WriteOnly)) {
+        csv = std::make_unique<savefile::SafeFile>(QFile::encodeName(options.csvFile).toStdString());
+        if (!csv->open()) {
             print(streams.errors, QStringLiteral("vizode-batch: %1\n")
                                       .arg(displayed(QStringLiteral("Cannot create file %1").arg(options.csvFile))));
             return 1;
         }
         std::string head = "\xEF\xBB\xBF";
         appendCsvRow(head, std::vector<std::string>(std::begin(CsvHeadings), std::end(CsvHeadings)));
-        csv->write(head.data(), static_cast<qint64>(head.size()));
+        csvFailed = !csv->write(head);
     }
 
     QString outDir = options.outDir;
@@ -412,67 +439,112 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     const qsizetype aheadLimit = 4 * options.jobs + 16;
     qsizetype flushed = 0;
     const int threads = std::max(1, std::min<int>(options.jobs, static_cast<int>(std::max<qsizetype>(1, files.size()))));
+    // Set once an interrupt has come: no worker starts another file; the files in flight
+    // are finished, so that every output is either complete or was never begun.
+    bool stopping = false;
+    int running = threads;
     std::vector<std::thread> workers;
     for (int w = 0; w < threads; ++w) {
         workers.emplace_back([&] {
             for (qsizetype i = next++; i < files.size(); i = next++) {
                 {
                     std::unique_lock lock(mutex);
-                    room.wait(lock, [&] { return i < flushed + aheadLimit; });
+                    room.wait(lock, [&] { return i < flushed + aheadLimit || stopping; });
+                    if (stopping)
+                        break;
                 }
                 Outcome outcome = processFile(job, files[i], claimedBy[static_cast<std::size_t>(i)]);
                 const std::lock_guard lock(mutex);
                 done.emplace(i, std::move(outcome));
                 ready.notify_one();
             }
+            const std::lock_guard lock(mutex);
+            --running;
+            ready.notify_one();
         });
     }
 
     // The results in the order of the files, whenever they finish.
     int failed = 0;
-    bool csvFailed = false;
+    qsizetype handled = 0;
     QElapsedTimer clock;
     clock.start();
     qint64 lastProgress = -1000;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        Outcome outcome;
-        {
-            std::unique_lock lock(mutex);
-            ready.wait(lock, [&] { return done.count(i) != 0; });
-            outcome = std::move(done.at(i));
-            done.erase(i);
-            flushed = i + 1;
-        }
-        room.notify_all();
+    const auto take = [&](Outcome& outcome) {
+        ++handled;
         if (!outcome.error.isEmpty()) {
             ++failed;
             if (streams.showProgress)
                 print(streams.errors, QStringLiteral("\r\033[K"));
             print(streams.errors, outcome.error + u'\n');
         }
-        if (csv && !outcome.csvRows.empty()
-            && csv->write(outcome.csvRows.data(), static_cast<qint64>(outcome.csvRows.size()))
-                != static_cast<qint64>(outcome.csvRows.size()))
-            csvFailed = true;
-        if (streams.showProgress && (clock.elapsed() - lastProgress >= 200 || i + 1 == files.size())) {
+        if (csv && !csvFailed && !outcome.csvRows.empty())
+            csvFailed = !csv->write(outcome.csvRows);
+        if (streams.showProgress && (clock.elapsed() - lastProgress >= 200 || handled == files.size())) {
             lastProgress = clock.elapsed();
             const double seconds = std::max(0.001, clock.elapsed() / 1000.0);
-            const double rate = double(i + 1) / seconds;
+            const double rate = double(handled) / seconds;
             print(streams.errors, QStringLiteral("\r\033[K%1 из %2 файлов, %3 файл/с, осталось %4")
-                                      .arg(i + 1)
+                                      .arg(handled)
                                       .arg(files.size())
                                       .arg(rate, 0, 'f', 1)
-                                      .arg(durationText(double(files.size() - i - 1) / rate)));
+                                      .arg(durationText(double(files.size() - handled) / rate)));
         }
+    };
+    bool interrupted = false;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        Outcome outcome;
+        {
+            std::unique_lock lock(mutex);
+            // The signal handler cannot wake this wait, so it looks for an interrupt
+            // every tenth of a second.
+            while (done.count(i) == 0) {
+                if (!stopping && interruptSignal.load() != 0) {
+                    stopping = true;
+                    room.notify_all();
+                }
+                if (stopping && running == 0)
+                    break;
+                ready.wait_for(lock, std::chrono::milliseconds(100));
+            }
+            if (done.count(i) == 0) {
+                interrupted = true;
+                break;
+            }
+            outcome = std::move(done.at(i));
+            done.erase(i);
+            flushed = i + 1;
+        }
+        room.notify_all();
+        take(outcome);
     }
     for (std::thread& worker : workers)
         worker.join();
     if (streams.showProgress)
         print(streams.errors, QStringLiteral("\r\033[K"));
 
+    if (interrupted) {
+        // Files a worker finished beyond the first one never begun count as done too:
+        // their outputs are there.
+        for (auto& [index, outcome] : done)
+            take(outcome);
+        // The outputs of the files handled stay; the table of a part of the files would
+        // pass for the whole one, so an earlier table stays instead.
+        if (csv)
+            csv->cancel();
+        const int signal = interruptSignal.load();
+        print(streams.errors, QStringLiteral("vizode-batch: прервано (%1): обработано файлов %2 из %3%4\n")
+                                  .arg(signal == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT"))
+                                  .arg(handled)
+                                  .arg(files.size())
+                                  .arg(csv ? QStringLiteral(", таблица %1 не записана")
+                                                 .arg(QDir::toNativeSeparators(options.csvFile))
+                                           : QString()));
+        return 128 + signal;
+    }
     if (csv) {
         if (csvFailed || !csv->commit()) {
-            csv->cancelWriting();
+            csv->cancel();
             print(streams.errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n")
                                       .arg(QDir::toNativeSeparators(options.csvFile)));
             csvFailed = true;

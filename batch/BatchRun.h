@@ -48,9 +48,14 @@ struct BatchStreams {
 };
 
 // Runs the whole batch; returns the exit status: 0 when every file went through, 1 when
-// any failed or the table could not be written. Needs a QApplication (the attempt
+// any failed or the table could not be written, 130/143 when interrupted. Needs a QApplication (the attempt
 // buttons are drawn by widgets once, on this thread).
 int runBatch(const BatchOptions& options, const BatchStreams& streams);
+
+// From now on SIGINT and SIGTERM stop a run (runBatch) after the files in flight: their
+// temporary files are gone, the files handled keep their outputs, an earlier table stays,
+// one line says how far the run came, and the exit status is 128 + the signal.
+void installInterruptHandlers();
 
 // One CSV field as RFC 4180 wants it: quoted when it holds a comma, a quote, a CR or an
 // LF (or starts or ends with a blank), quotes doubled.

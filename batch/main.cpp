@@ -14,6 +14,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything else: an interrupt during the start must not leave a half run.
+    vizode::batch::installInterruptHandlers();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -4,18 +4,25 @@
 // not on a terminal); the rest runs in this process.
 
 #include "BatchRun.h"
+#include "FullFilesystem.h"
 #include "GiflibDecode.h"
 #include "QtFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <tuple>
 
 namespace vizode::batch {
 namespace {
@@ -283,6 +290,161 @@ TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
     const QByteArray errors = program.readAllStandardError();
     EXPECT_FALSE(errors.contains('\r'));
     EXPECT_TRUE(errors.contains("файлов 3, готово 3"));
+}
+
+// Whether a file is a whole output: a GIF giflib decodes in full, a PDF up to its end
+// mark, a table up to its last line.
+bool isComplete(const QString& path)
+{
+    const QByteArray bytes = fileBytes(path);
+    if (path.endsWith(QStringLiteral(".gif")))
+        return gif::testing::DecodeGifWithGiflib(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                 std::size_t(bytes.size()))
+            .ok;
+    if (path.endsWith(QStringLiteral(".pdf")))
+        return bytes.startsWith("%PDF-") && bytes.endsWith("%%EOF\n");
+    return bytes.startsWith("\xEF\xBB\xBF") && bytes.endsWith("\r\n");
+}
+
+// Outputs and table on a filesystem without room for them: complete files or a failure,
+// and with --force an earlier output of the same name as it was.
+class BatchOnAFullDiskTest : public testsupport::FullFilesystem {
+protected:
+    void SetUp() override
+    {
+        testsupport::FullFilesystem::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VIZODE_SAMPLES_DIR "/subject-1043.txt"), input()));
+    }
+    QString input() const { return data.filePath(QStringLiteral("subject-1043.txt")); }
+    QString onDisk(const char* name) const { return QString::fromStdString((m_mount / name).string()); }
+
+    QTemporaryDir data;
+};
+
+TEST_F(BatchOnAFullDiskTest, EveryOutputIsWholeOrReportedAndEarlierOnesStay)
+{
+    const char* const outputs[] = {"1043 Vizode12.gif", "1043 Vizode3.gif", "1043 Vizode.pdf", "t.csv"};
+    struct Case {
+        bool earlierFiles;
+        std::size_t room;
+        bool fits;
+    };
+    const Case cases[] = {
+        {false, 0, false},
+        {true, 0, false},
+        {true, 3 * Page, false}, // a part of the new files fits
+        {false, 512 * 1024, true},
+        {true, 512 * 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "earlier " << c.earlierFiles << ", room " << c.room);
+        clear();
+        if (c.earlierFiles)
+            for (const char* name : outputs)
+                write(name, std::string("earlier ") + name);
+        leaveRoom(c.room);
+        const RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--force"),
+                                 QStringLiteral("--out"), QString::fromStdString(m_mount.string()),
+                                 QStringLiteral("--csv"), onDisk("t.csv"), input()});
+        EXPECT_EQ(r.status, c.fits ? 0 : 1) << r.messages.toStdString();
+        if (c.room == 0) {
+            EXPECT_TRUE(r.messages.contains(QStringLiteral("t.csv: Failed to Save Stream."))) << r.messages.toStdString();
+        }
+        // Each name holds a whole new file or, where it did not fit, the earlier file as
+        // it was, or nothing when there was none.
+        std::vector<std::string> expected;
+        for (const char* name : outputs) {
+            const bool there = std::filesystem::exists(m_mount / name);
+            const bool earlier = c.earlierFiles && read(name) == std::string("earlier ") + name;
+            EXPECT_TRUE(c.fits ? isComplete(onDisk(name)) : (earlier || (there && isComplete(onDisk(name))) || !there))
+                << name;
+            EXPECT_EQ(there, c.fits || c.earlierFiles) << name;
+            if (c.room == 0 && c.earlierFiles) {
+                EXPECT_TRUE(earlier) << name;
+            }
+            if (there)
+                expected.push_back(name);
+        }
+        std::sort(expected.begin(), expected.end());
+        // No temporary file is left beside them.
+        EXPECT_EQ(entries(), expected);
+    }
+}
+
+// The table alone, small enough for any write buffer, on a disk without room for it.
+TEST_F(BatchOnAFullDiskTest, TableThatDoesNotFitIsReportedAndTheEarlierOneStays)
+{
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier);
+        clear();
+        if (earlier)
+            write("t.csv", "earlier table");
+        leaveRoom(0);
+        const RunResult r = run({QStringLiteral("--force"), QStringLiteral("--csv"), onDisk("t.csv"), input()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.messages.contains(QStringLiteral("t.csv: Failed to Save Stream."))) << r.messages.toStdString();
+        EXPECT_EQ(read("t.csv"), earlier ? "earlier table" : "");
+        EXPECT_EQ(entries(), earlier ? std::vector<std::string>{"t.csv"} : std::vector<std::string>{});
+    }
+}
+
+// SIGINT or SIGTERM in the middle of a long run: the files in flight are finished, no
+// temporary file stays, the earlier table stays, one line says how far it came.
+TEST(BatchProgramTest, InterruptLeavesOnlyWholeOutputsAndSaysHowFarItCame)
+{
+    const QByteArray sample = fileBytes(QStringLiteral(VIZODE_SAMPLES_DIR "/subject-1061.txt"));
+    const qsizetype secondLine = sample.indexOf('\r') + 2;
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    for (int i = 0; i < 400; ++i) {
+        QByteArray copy = sample;
+        copy.insert(secondLine, QByteArray::number(i));
+        writeBytes(data + QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), copy);
+    }
+    for (const auto& [signal, status, name] : {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+        SCOPED_TRACE(name);
+        const QString out = dir.filePath(QStringLiteral("out-%1").arg(QLatin1String(name)));
+        const QString table = dir.filePath(QStringLiteral("t.csv"));
+        writeBytes(table, "earlier table");
+        QProcess program;
+        program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
+                      {QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--force"), QStringLiteral("--jobs"),
+                       QStringLiteral("2"), QStringLiteral("--out"), out, QStringLiteral("--csv"), table, data});
+        ASSERT_TRUE(program.waitForStarted());
+        // Wait for the run to be well under way.
+        QElapsedTimer clock;
+        clock.start();
+        while (QDir(out).entryList(QDir::Files).size() < 12 && clock.elapsed() < 60000)
+            QThread::msleep(20);
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), status);
+
+        const QStringList lines = QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        const QRegularExpression said(QStringLiteral("^vizode-batch: прервано \\(%1\\): обработано файлов (\\d+) из 400, "
+                                                     "таблица .*t.csv не записана$")
+                                          .arg(QLatin1String(name)));
+        const QRegularExpressionMatch match = said.match(lines.back());
+        ASSERT_TRUE(match.hasMatch()) << lines.back().toStdString();
+        const int doneFiles = match.captured(1).toInt();
+        EXPECT_LT(doneFiles, 400);
+        // Every file there is a whole output, three for each file done.
+        const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(names.size(), 3 * doneFiles) << names.join(u' ').toStdString();
+        for (const QString& file : names) {
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ Vizode(12\\.gif|3\\.gif|\\.pdf)$")).match(file).hasMatch())
+                << file.toStdString();
+            EXPECT_TRUE(isComplete(out + u'/' + file)) << file.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("t.csv")});
+        EXPECT_EQ(fileBytes(table), QByteArray("earlier table"));
+    }
 }
 
 } // namespace
