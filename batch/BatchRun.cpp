@@ -17,15 +17,20 @@
 #include <QFileInfo>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <signal.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
+
+#include <signal.h>
 
 namespace vizode::batch {
 
@@ -52,38 +57,87 @@ QString displayed(const QString& message)
 
 const char* const CsvHeadings[] = {"Файл", "Испытуемый", "Основа имени", "Задание", "Попытка", "Ответов",
                                    "Ошибок", "Сумма, мс", "Среднее, мс", "Медиана, мс", "Ст. откл., мс",
-                                   "V, %", "Мин., мс", "Макс., мс"};
+                                   "V, %", "Мин., мс", "Макс., мс", "Предупреждение"};
 
-std::string optionalText(const std::optional<double>& value)
+// The warning of the rows of an attempt (or of a task's "все" row) whose records run past
+// the end of the data.
+const char* const PastEndWarning = "записи за концом данных прочитаны как 0 мс";
+
+// How a table is written: RFC 4180 with "," and a decimal point, or as spreadsheet
+// programs in a Russian setting open a file by a double click (";" and a decimal comma).
+struct CsvForm {
+    char separator = ',';
+    char decimalMark = '.';
+};
+
+CsvForm csvForm(const BatchOptions& options)
 {
-    return value ? report::formatNumber(*value, 2) : std::string();
+    return options.excel ? CsvForm{';', ','} : CsvForm{};
 }
 
-void appendCsvRow(std::string& out, const std::vector<std::string>& fields)
+// A number with the form's decimal mark.
+std::string numberText(double value, int decimals, const CsvForm& form)
+{
+    std::string text = report::formatNumber(value, decimals);
+    std::replace(text.begin(), text.end(), '.', form.decimalMark);
+    return text;
+}
+
+std::string optionalText(const std::optional<double>& value, const CsvForm& form)
+{
+    return value ? numberText(*value, 2, form) : std::string();
+}
+
+// The one place a table row is written.
+void appendCsvRow(std::string& out, const std::vector<std::string>& fields, const CsvForm& form)
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            out += ',';
-        out += csvField(fields[i]);
+            out += form.separator;
+        out += csvField(fields[i], form.separator);
     }
     out += "\r\n";
 }
 
-void appendFigureRows(std::string& out, const std::string& file, const report::Examination& examination)
+// The attempts whose records run past the end of the data, from the reader.
+class PastEndSink final : public results::ResultsSink {
+public:
+    std::set<std::pair<int, int>> attempts; // task, attempt
+    std::optional<std::array<int, 3>> first; // task, attempt, response
+    void subjectRead(const std::string&, const std::string&) override {}
+    void taskStarted(int) override {}
+    void taskTitleRead(int, const std::string&) override {}
+    void attemptFound(int, int) override {}
+    void responseRead(int, int, int, const results::ResponseRecord&) override {}
+    void recordPastEnd(int t, int a, int i) override
+    {
+        attempts.emplace(t, a);
+        if (!first)
+            first = std::array<int, 3>{t, a, i};
+    }
+};
+
+void appendFigureRows(std::string& out, const std::string& file, const report::Examination& examination,
+                      const PastEndSink& pastEnd, const CsvForm& form)
 {
-    const auto row = [&](int task, const std::string& attempt, const report::Figures& f) {
-        appendCsvRow(out, {file, examination.subjectLine, examination.fileStem, std::to_string(task), attempt,
-                           std::to_string(f.responses), std::to_string(f.wrongResponses),
-                           std::to_string(f.totalTime), report::formatNumber(f.mean, 2),
-                           report::formatNumber(f.median, 1), optionalText(f.standardDeviation),
-                           optionalText(f.coefficientOfVariation), std::to_string(f.fastest),
-                           std::to_string(f.slowest)});
+    const auto row = [&](int task, const std::string& attempt, const report::Figures& f, bool warned) {
+        appendCsvRow(out,
+                     {file, examination.subjectLine, examination.fileStem, std::to_string(task), attempt,
+                      std::to_string(f.responses), std::to_string(f.wrongResponses), std::to_string(f.totalTime),
+                      numberText(f.mean, 2, form), numberText(f.median, 1, form),
+                      optionalText(f.standardDeviation, form), optionalText(f.coefficientOfVariation, form),
+                      std::to_string(f.fastest), std::to_string(f.slowest), warned ? PastEndWarning : ""},
+                     form);
     };
     for (const report::TaskFigures& task : report::examinationFigures(examination)) {
-        for (const report::AttemptFigures& attempt : task.attempts)
-            row(task.task, std::to_string(attempt.attempt), attempt.figures);
+        bool taskWarned = false;
+        for (const report::AttemptFigures& attempt : task.attempts) {
+            const bool warned = pastEnd.attempts.count({task.task, attempt.attempt}) != 0;
+            taskWarned = taskWarned || warned;
+            row(task.task, std::to_string(attempt.attempt), attempt.figures, warned);
+        }
         if (task.overall)
-            row(task.task, "все", *task.overall);
+            row(task.task, "все", *task.overall, taskWarned);
     }
 }
 
@@ -117,10 +171,13 @@ QString fileStemOf(const QString& path)
     return QString::fromStdString(sink.fileStem);
 }
 
-// What one file gave: its CSV rows, or the line that says why it failed.
+// What one file gave: its CSV rows and the line that says why it failed, if it did.
 struct Outcome {
     std::string csvRows;
-    QString error; // empty: success
+    QString error;   // empty: success
+    QString warning; // a line for stderr that does not fail the file
+    int kept = 0;    // existing outputs left as they were (no --force)
+    int chartsWithoutTasks = 0; // pictures not written: the file holds none of their tasks
 };
 
 class FileFailed : public std::runtime_error {
@@ -151,13 +208,32 @@ std::unique_ptr<QTextDocument> companionAnalysis(const QString& resultsFile)
     return document;
 }
 
+bool holdsTask(const report::Examination& examination, int t)
+{
+    return std::any_of(examination.tasks.begin(), examination.tasks.end(),
+                       [t](const report::TaskResponses& task) { return task.task == t; });
+}
+
 Outcome processFile(const Job& job, const QString& path, const QString& claimedBy)
 {
     Outcome outcome;
+    const QString shownPath = QDir::toNativeSeparators(path);
     try {
-        const report::Examination examination = report::readExamination(QFile::encodeName(path).toStdString());
+        report::Examination examination;
+        report::ExaminationSink collect(examination);
+        PastEndSink pastEnd;
+        report::BothSinks both(collect, pastEnd);
+        results::readResultsFile(QFile::encodeName(path).toStdString(), both);
+        if (pastEnd.first)
+            outcome.warning = QStringLiteral("%1: предупреждение: %2 (задание %3, попытка %4, с ответа %5)")
+                                  .arg(shownPath, QString::fromUtf8(PastEndWarning))
+                                  .arg((*pastEnd.first)[0])
+                                  .arg((*pastEnd.first)[1])
+                                  .arg((*pastEnd.first)[2]);
+        // The rows of every file that could be read, whatever becomes of its pictures
+        // and report.
         if (!job.options.csvFile.isEmpty())
-            appendFigureRows(outcome.csvRows, QDir::toNativeSeparators(path).toStdString(), examination);
+            appendFigureRows(outcome.csvRows, shownPath.toStdString(), examination, pastEnd, csvForm(job.options));
         if (!job.options.gif && !job.options.pdf)
             return outcome;
 
@@ -169,25 +245,37 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
         const QString gif12 = job.outDir + stem + exporting::exportNameSuffix(exporting::ChartPicture::Charts12);
         const QString gif3 = job.outDir + stem + exporting::exportNameSuffix(exporting::ChartPicture::Chart3);
         const QString pdf = job.outDir + stem + QStringLiteral(" Vizode.pdf");
-        QStringList targets;
-        if (job.options.gif)
-            targets << gif12 << gif3;
-        if (job.options.pdf)
-            targets << pdf;
-        if (!job.options.force) {
-            for (const QString& target : targets)
-                if (QFileInfo::exists(target))
-                    throw FileFailed(QStringLiteral("файл %1 уже есть; заменить: --force")
-                                         .arg(QDir::toNativeSeparators(target))
-                                         .toStdString());
+        // A picture of charts whose tasks the file does not hold would show only the
+        // charts' design placeholders: it is not written.
+        bool writeGif12 = false;
+        bool writeGif3 = false;
+        if (job.options.gif) {
+            writeGif12 = holdsTask(examination, 1) || holdsTask(examination, 2);
+            writeGif3 = holdsTask(examination, 3);
+            outcome.chartsWithoutTasks = (writeGif12 ? 0 : 1) + (writeGif3 ? 0 : 1);
         }
+        bool writePdf = job.options.pdf;
+        // Without --force an existing output is kept as it is; the others are written. A
+        // folder of that name is no output: writing there fails and says so.
+        if (!job.options.force) {
+            for (auto [name, wanted] : {std::pair{&gif12, &writeGif12}, std::pair{&gif3, &writeGif3},
+                                        std::pair{&pdf, &writePdf}}) {
+                const QFileInfo existing(*name);
+                if (*wanted && existing.exists() && !existing.isDir()) {
+                    *wanted = false;
+                    ++outcome.kept;
+                }
+            }
+        }
+        if (!writeGif12 && !writeGif3 && !writePdf)
+            return outcome;
 
         const std::array<chart::ChartContent, 3> charts = chartContents(examination, *job.stage);
-        if (job.options.gif) {
+        if (writeGif12)
             exporting::writeGifFile(charts12Picture(charts, examination, *job.stage), gif12);
+        if (writeGif3)
             exporting::writeGifFile(chart3Picture(charts, examination, *job.stage), gif3);
-        }
-        if (job.options.pdf) {
+        if (writePdf) {
             const std::unique_ptr<QTextDocument> analysis = companionAnalysis(path);
             report::ReportContent content;
             content.subjectLine = QString::fromStdString(examination.subjectLine);
@@ -200,8 +288,7 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             report::writeReportPdf(content, pdf);
         }
     } catch (const std::exception& error) {
-        outcome.csvRows.clear();
-        outcome.error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + displayed(QString::fromUtf8(error.what()));
+        outcome.error = shownPath + QStringLiteral(": ") + displayed(QString::fromUtf8(error.what()));
     }
     return outcome;
 }
@@ -221,9 +308,11 @@ void print(std::FILE* stream, const QString& text)
 
 } // namespace
 
-std::string csvField(const std::string& text)
+std::string csvField(const std::string& text, char separator)
 {
-    const bool quote = text.find_first_of(",\"\r\n") != std::string::npos
+    // ";" always: spreadsheet programs in a Russian setting split on it by default.
+    const char special[] = {separator, ';', '"', '\r', '\n', '\0'};
+    const bool quote = text.find_first_of(special) != std::string::npos
         || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quote)
         return text;
@@ -261,11 +350,14 @@ QString usageText()
         "  --pdf          только отчёты (\"… Vizode.pdf\"); без --gif и --pdf пишутся оба\n"
         "  --csv ФАЙЛ     таблица показателей всех файлов (UTF-8 с BOM, RFC 4180);\n"
         "                 с --csv без --gif и --pdf рисунки и отчёты не пишутся\n"
+        "  --excel        таблица для табличных программ с русскими настройками:\n"
+        "                 разделитель \";\", десятичная запятая\n"
         "  --jobs N       сколько файлов обрабатывать одновременно (по умолчанию: число ядер)\n"
-        "  --force        заменять существующие файлы\n"
+        "  --force        заменять существующие файлы (без него они остаются как есть)\n"
         "  -h, --help     эта справка\n"
         "\n"
-        "Код выхода: 0 — все файлы обработаны, 1 — были ошибки, 2 — неверный вызов.\n");
+        "Код выхода: 0 — все файлы обработаны, 1 — были ошибки, 2 — неверный вызов,\n"
+        "130 и 143 — прервано (SIGINT, SIGTERM).\n");
 }
 
 ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultOutDir, int defaultJobs)
@@ -310,6 +402,8 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
             pdfAsked = true;
         } else if (name == QStringLiteral("--force") && !value) {
             options.force = true;
+        } else if (name == QStringLiteral("--excel") && !value) {
+            options.excel = true;
         } else if (name == QStringLiteral("--out") || name == QStringLiteral("--csv")) {
             const std::optional<QString> v = takeValue();
             if (!v || v->isEmpty())
@@ -395,7 +489,8 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             return 1;
         }
         std::string head = "\xEF\xBB\xBF";
-        appendCsvRow(head, std::vector<std::string>(std::begin(CsvHeadings), std::end(CsvHeadings)));
+        appendCsvRow(head, std::vector<std::string>(std::begin(CsvHeadings), std::end(CsvHeadings)),
+                     csvForm(options));
         csvFailed = !csv->write(head);
     }
 
@@ -470,14 +565,22 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     QElapsedTimer clock;
     clock.start();
     qint64 lastProgress = -1000;
+    int warned = 0;
+    int kept = 0;
+    int chartsWithoutTasks = 0;
     const auto take = [&](Outcome& outcome) {
         ++handled;
-        if (!outcome.error.isEmpty()) {
-            ++failed;
+        for (const QString& line : {outcome.warning, outcome.error}) {
+            if (line.isEmpty())
+                continue;
             if (streams.showProgress)
                 print(streams.errors, QStringLiteral("\r\033[K"));
-            print(streams.errors, outcome.error + u'\n');
+            print(streams.errors, line + u'\n');
         }
+        failed += outcome.error.isEmpty() ? 0 : 1;
+        warned += outcome.warning.isEmpty() ? 0 : 1;
+        kept += outcome.kept;
+        chartsWithoutTasks += outcome.chartsWithoutTasks;
         if (csv && !csvFailed && !outcome.csvRows.empty())
             csvFailed = !csv->write(outcome.csvRows);
         if (streams.showProgress && (clock.elapsed() - lastProgress >= 200 || handled == files.size())) {
@@ -550,11 +653,18 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             csvFailed = true;
         }
     }
-    print(streams.errors, QStringLiteral("vizode-batch: файлов %1, готово %2, с ошибками %3 (%4 с)\n")
-                              .arg(files.size())
-                              .arg(files.size() - failed)
-                              .arg(failed)
-                              .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+    // The summary: the counts, then only what happened.
+    QString summary = QStringLiteral("vizode-batch: файлов %1, готово %2, с ошибками %3")
+                          .arg(files.size())
+                          .arg(files.size() - failed)
+                          .arg(failed);
+    if (warned > 0)
+        summary += QStringLiteral(", с предупреждениями %1").arg(warned);
+    if (kept > 0)
+        summary += QStringLiteral(", оставлено прежних файлов %1 (заменить: --force)").arg(kept);
+    if (chartsWithoutTasks > 0)
+        summary += QStringLiteral(", не записано рисунков графиков без заданий в файле %1").arg(chartsWithoutTasks);
+    print(streams.errors, summary + QStringLiteral(" (%1 с)\n").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
     return failed > 0 || csvFailed ? 1 : 0;
 }
 

@@ -20,6 +20,7 @@ struct BatchOptions {
     bool gif = true;
     bool pdf = true;
     QString csvFile;     // empty: no table
+    bool excel = false;  // the table with ";" and a decimal comma
     int jobs = 1;
     bool force = false;  // replace existing outputs
     bool help = false;
@@ -57,8 +58,8 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams);
 // one line says how far the run came, and the exit status is 128 + the signal.
 void installInterruptHandlers();
 
-// One CSV field as RFC 4180 wants it: quoted when it holds a comma, a quote, a CR or an
-// LF (or starts or ends with a blank), quotes doubled.
-std::string csvField(const std::string& text);
+// One CSV field as RFC 4180 wants it: quoted when it holds the separator, a semicolon, a
+// quote, a CR or an LF (or starts or ends with a blank), quotes doubled.
+std::string csvField(const std::string& text, char separator = ',');
 
 } // namespace vizode::batch

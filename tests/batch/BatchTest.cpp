@@ -7,6 +7,7 @@
 #include "FullFilesystem.h"
 #include "GiflibDecode.h"
 #include "QtFiles.h"
+#include "ResultsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,10 +140,20 @@ TEST(BatchCsvTest, FieldsAreQuotedAsRfc4180Wants)
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\r\nlines", "\"two\r\nlines\""},
         {" padded", "\" padded\""},
+        {"a;b", "\"a;b\""},
         {"", ""},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(csvField(in), out) << in;
+    // With ";" as the separator a comma is an ordinary character (the decimal mark).
+    const std::pair<std::string, std::string> semicolonCases[] = {
+        {"1100,50", "1100,50"},
+        {"a;b", "\"a;b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+    };
+    for (const auto& [in, out] : semicolonCases)
+        EXPECT_EQ(csvField(in, ';'), out) << in;
 }
 
 TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
@@ -174,11 +185,11 @@ TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines[0], QStringLiteral("Файл,Испытуемый,Основа имени,Задание,Попытка,Ответов,Ошибок,\"Сумма, мс\","
                                        "\"Среднее, мс\",\"Медиана, мс\",\"Ст. откл., мс\",\"V, %\",\"Мин., мс\","
-                                       "\"Макс., мс\""));
+                                       "\"Макс., мс\",Предупреждение"));
     // Task 1 of subject 1043: 25 responses, one wrong, 47479 ms; the title line of the
     // file gives Tcp= 1.899 SD= 0.597 V= 31.
     const QString row = QDir::toNativeSeparators(data() + QStringLiteral("/subject-1043.txt"))
-        + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,1,1,25,1,47479,1899.16,1728.0,596.57,31.41,1144,3671");
+        + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,1,1,25,1,47479,1899.16,1728.0,596.57,31.41,1144,3671,");
     EXPECT_EQ(lines[1], row);
     // Rows in the order of the files.
     int last = -1;
@@ -186,6 +197,41 @@ TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
         const int at = int(csv.indexOf(QStringLiteral("subject-%1.txt").arg(QLatin1String(stem))));
         EXPECT_GT(at, last);
         last = at;
+    }
+}
+
+// The two forms of the table: RFC 4180 with "," and a decimal point, and --excel with ";"
+// and a decimal comma; both with the BOM, both quote a field holding a ";".
+TEST_F(BatchTest, TableFormsDifferInSeparatorAndDecimalMarkOnly)
+{
+    using testsupport::attempt;
+    writeBytes(path(QStringLiteral("x.txt")),
+               QByteArray::fromStdString(testsupport::resultsBytes(
+                   "a;b, c", "x", {{testsupport::Task1Cp1251, {attempt(3, 1000, {2}), attempt(1, 1234)}}})));
+    const struct {
+        QStringList options;
+        QString header, row;
+    } cases[] = {
+        {{},
+         QStringLiteral("Файл,Испытуемый,Основа имени,Задание,Попытка,Ответов,Ошибок,\"Сумма, мс\",\"Среднее, мс\","
+                        "\"Медиана, мс\",\"Ст. откл., мс\",\"V, %\",\"Мин., мс\",\"Макс., мс\",Предупреждение"),
+         QStringLiteral(",\"a;b, c\",x,1,1,3,1,3300,1100.00,1100.0,100.00,9.09,1000,1200,")},
+        {{QStringLiteral("--excel")},
+         QStringLiteral("Файл;Испытуемый;Основа имени;Задание;Попытка;Ответов;Ошибок;Сумма, мс;Среднее, мс;"
+                        "Медиана, мс;Ст. откл., мс;V, %;Мин., мс;Макс., мс;Предупреждение"),
+         QStringLiteral(";\"a;b, c\";x;1;1;3;1;3300;1100,00;1100,0;100,00;9,09;1000;1200;")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const QString table = path(QStringLiteral("t%1.csv").arg(c.options.size()));
+        const RunResult r = run(c.options + QStringList{QStringLiteral("--csv"), table, path(QStringLiteral("x.txt"))});
+        ASSERT_EQ(r.status, 0) << r.messages.toStdString();
+        const QByteArray bytes = fileBytes(table);
+        ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 5); // header, attempts 1 and 2, "все", and the empty end
+        EXPECT_EQ(lines[0].toStdString(), c.header.toStdString());
+        EXPECT_EQ(lines[1].toStdString(), (QDir::toNativeSeparators(path(QStringLiteral("x.txt"))) + c.row).toStdString());
     }
 }
 
@@ -231,7 +277,7 @@ TEST_F(BatchTest, UnreadableFileIsReportedAndTheOthersGoOn)
     EXPECT_FALSE(QString::fromUtf8(fileBytes(path(QStringLiteral("t.csv")))).contains(QStringLiteral("broken")));
 }
 
-TEST_F(BatchTest, ExistingOutputsAreReplacedOnlyWithForce)
+TEST_F(BatchTest, ExistingOutputsAreKeptWithoutForceAndReplacedWithIt)
 {
     const QString out = path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
@@ -239,22 +285,104 @@ TEST_F(BatchTest, ExistingOutputsAreReplacedOnlyWithForce)
     writeBytes(path(QStringLiteral("t.csv")), "old table");
     const QString file = data() + QStringLiteral("/subject-1043.txt");
 
-    RunResult r = run({QStringLiteral("--out"), out, file});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.messages.contains(QStringLiteral("--force"))) << r.messages.toStdString();
+    // A rerun: the existing output stays and is no failure, the missing ones are
+    // written, the file's rows go to the table.
+    RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--out"), out, QStringLiteral("--csv"),
+                       path(QStringLiteral("new.csv")), file});
+    EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("с ошибками 0, оставлено прежних файлов 1 (заменить: --force)")))
+        << r.messages.toStdString();
     EXPECT_EQ(fileBytes(out + QStringLiteral("/1043 Vizode.pdf")), QByteArray("old"));
-    // Nothing of that file is written when one of its outputs exists.
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/1043 Vizode12.gif")));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/1043 Vizode12.gif")));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/1043 Vizode3.gif")));
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(path(QStringLiteral("new.csv")))).contains(QStringLiteral("subject-1043.txt,")));
 
+    // The table named is the run's one result: an existing one is not replaced unasked.
     r = run({QStringLiteral("--csv"), path(QStringLiteral("t.csv")), file});
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("--force"))) << r.messages.toStdString();
     EXPECT_EQ(fileBytes(path(QStringLiteral("t.csv"))), QByteArray("old table"));
 
     r = run({QStringLiteral("--force"), QStringLiteral("--out"), out, QStringLiteral("--csv"), path(QStringLiteral("t.csv")),
              QStringLiteral("--pdf"), file});
     EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    EXPECT_FALSE(r.messages.contains(QStringLiteral("оставлено"))) << r.messages.toStdString();
     EXPECT_TRUE(fileBytes(out + QStringLiteral("/1043 Vizode.pdf")).startsWith("%PDF-"));
     EXPECT_TRUE(fileBytes(path(QStringLiteral("t.csv"))).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(BatchTest, PicturesOnlyOfChartsWhoseTasksTheFileHolds)
+{
+    using testsupport::attempt;
+    using testsupport::Task;
+    const Task task{testsupport::Task1Cp1251, {attempt(20, 1000, {3})}};
+    struct Case {
+        int tasks;
+        bool gif12, gif3;
+        int notWritten;
+    };
+    const Case cases[] = {{0, false, false, 2}, {1, true, false, 1}, {2, true, false, 1}, {3, true, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tasks);
+        const QString stem = QStringLiteral("tasks%1").arg(c.tasks);
+        const QString input = path(stem + QStringLiteral(".txt"));
+        writeBytes(input, QByteArray::fromStdString(testsupport::resultsBytes(
+                              testsupport::SubjectCp1251, stem.toStdString(), std::vector<Task>(std::size_t(c.tasks), task))));
+        const QString out = path(QStringLiteral("out-") + stem);
+        const RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--out"), out, input});
+        EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+        EXPECT_EQ(QFileInfo::exists(out + u'/' + stem + QStringLiteral(" Vizode12.gif")), c.gif12);
+        EXPECT_EQ(QFileInfo::exists(out + u'/' + stem + QStringLiteral(" Vizode3.gif")), c.gif3);
+        EXPECT_TRUE(QFileInfo::exists(out + u'/' + stem + QStringLiteral(" Vizode.pdf")));
+        EXPECT_EQ(r.messages.contains(QStringLiteral("не записано рисунков графиков без заданий в файле %1").arg(c.notWritten)),
+                  c.notWritten > 0)
+            << r.messages.toStdString();
+        EXPECT_EQ(r.messages.count(u'\n'), 1) << r.messages.toStdString(); // the summary only
+    }
+}
+
+// Rows for every file that can be read, whatever became of its outputs; records past the
+// end of the data are flagged in the table and on stderr without failing the file.
+TEST_F(BatchTest, EveryReadableFileHasItsRowsAndRecordsPastTheEndAreFlagged)
+{
+    using testsupport::attempt;
+    std::string bytes = testsupport::resultsBytes(testsupport::SubjectCp1251, "short",
+                                                  {{testsupport::Task1Cp1251, {attempt(5, 1000), attempt(2, 900)}}});
+    // The last three records (the last of attempt 1, both of attempt 2) are missing.
+    for (int i = 0; i < 3; ++i)
+        bytes.erase(bytes.rfind("\r\n", bytes.size() - 3) + 2);
+    writeBytes(data() + QStringLiteral("/short.txt"), QByteArray::fromStdString(bytes));
+    const QString out = path(QStringLiteral("out"));
+    // A folder where a picture of 1043 should go: that picture cannot be written.
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/1043 Vizode12.gif")));
+
+    const RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--out"), out, QStringLiteral("--csv"),
+                             path(QStringLiteral("t.csv")), data()});
+    EXPECT_EQ(r.status, 1);
+    const QString shortFile = QDir::toNativeSeparators(data() + QStringLiteral("/short.txt"));
+    EXPECT_TRUE(r.messages.contains(shortFile + QStringLiteral(": предупреждение: записи за концом данных прочитаны как 0 мс "
+                                                               "(задание 1, попытка 1, с ответа 5)\n")))
+        << r.messages.toStdString();
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("с ошибками 1, с предупреждениями 1"))) << r.messages.toStdString();
+
+    const QStringList lines =
+        QString::fromUtf8(fileBytes(path(QStringLiteral("t.csv"))).mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const auto rowsOf = [&](const QString& file) {
+        QStringList rows;
+        for (const QString& line : lines)
+            if (line.startsWith(file + u','))
+                rows << line;
+        return rows;
+    };
+    EXPECT_FALSE(rowsOf(QDir::toNativeSeparators(data() + QStringLiteral("/subject-1043.txt"))).isEmpty());
+    const QStringList shortRows = rowsOf(shortFile);
+    ASSERT_EQ(shortRows.size(), 3) << lines.join(u'\n').toStdString();
+    for (const QString& row : shortRows) {
+        SCOPED_TRACE(row.toStdString());
+        // Both attempts lost records: every row of the task is flagged.
+        EXPECT_TRUE(row.endsWith(QStringLiteral(",записи за концом данных прочитаны как 0 мс")));
+    }
+    EXPECT_TRUE(shortRows[0].contains(QStringLiteral(",short,1,1,5,0,4600,")));
 }
 
 TEST_F(BatchTest, FilesOfOneStemDoNotOverwriteEachOther)
