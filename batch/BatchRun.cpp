@@ -337,6 +337,11 @@ void installInterruptHandlers()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+QString versionText()
+{
+    return QStringLiteral("vizode-batch " VIZODE_VERSION "\n");
+}
+
 QString usageText()
 {
     return QStringLiteral(
@@ -354,6 +359,7 @@ QString usageText()
         "                 разделитель \";\", десятичная запятая\n"
         "  --jobs N       сколько файлов обрабатывать одновременно (по умолчанию: число ядер)\n"
         "  --force        заменять существующие файлы (без него они остаются как есть)\n"
+        "  --version      версия программы\n"
         "  -h, --help     эта справка\n"
         "\n"
         "Код выхода: 0 — все файлы обработаны, 1 — были ошибки, 2 — неверный вызов,\n"
@@ -396,6 +402,8 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
             optionsEnd = true;
         } else if (name == QStringLiteral("-h") || name == QStringLiteral("--help")) {
             options.help = true;
+        } else if (name == QStringLiteral("--version") && !value) {
+            options.version = true;
         } else if (name == QStringLiteral("--gif") && !value) {
             gifAsked = true;
         } else if (name == QStringLiteral("--pdf") && !value) {
@@ -420,7 +428,7 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
             return fail(QStringLiteral("неизвестный параметр %1").arg(argument));
         }
     }
-    if (options.help) {
+    if (options.help || options.version) {
         parsed.options = options;
         return parsed;
     }
@@ -437,38 +445,58 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
     return parsed;
 }
 
-QStringList collectResultsFiles(const QStringList& paths)
+QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFolders)
 {
     QStringList files;
+    // A file named twice (also as a folder's file or by another spelling of its path) is
+    // processed once, where it comes first.
+    std::set<QString> seen;
+    const auto add = [&](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (seen.insert(canonical.isEmpty() ? path : canonical).second)
+            files << path;
+    };
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.isDir()) {
-            files << path;
+            add(path);
             continue;
         }
         // Names only, one at a time: a listing of thousands of entries would hold every
         // entry's details at once.
         const QDir dir(path);
         QStringList wanted;
-        QDirIterator entries(path, QDir::Files | QDir::Hidden);
+        QDirIterator entries(path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         while (entries.hasNext()) {
             entries.next();
             const QString name = entries.fileName();
-            if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+            if (entries.fileInfo().isDir()) {
+                if (skippedFolders != nullptr)
+                    *skippedFolders << dir.filePath(name);
+            } else if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
                 wanted << name;
+            }
         }
         // Byte order of the names: the same on every machine and locale.
         std::sort(wanted.begin(), wanted.end());
         for (const QString& name : wanted)
-            files << dir.filePath(name);
+            add(dir.filePath(name));
     }
+    if (skippedFolders != nullptr)
+        std::sort(skippedFolders->begin(), skippedFolders->end());
     return files;
 }
 
 int runBatch(const BatchOptions& options, const BatchStreams& streams)
 {
-    const QStringList files = collectResultsFiles(options.paths);
+    QStringList skippedFolders;
+    const QStringList files = collectResultsFiles(options.paths, &skippedFolders);
     const bool writesFiles = options.gif || options.pdf;
+    // Once, not per folder: a tree of many folders would otherwise fill the screen.
+    if (!skippedFolders.isEmpty())
+        print(streams.errors, QStringLiteral("vizode-batch: вложенные папки не просматриваются (%1, например %2)\n")
+                                  .arg(skippedFolders.size())
+                                  .arg(QDir::toNativeSeparators(skippedFolders.front())));
 
     // The table is opened first: a table that cannot be written stops the run before
     // any work is done.
@@ -480,6 +508,13 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
         if (!options.force && QFileInfo::exists(options.csvFile)) {
             print(streams.errors, QStringLiteral("vizode-batch: файл %1 уже есть; заменить: --force\n")
                                       .arg(QDir::toNativeSeparators(options.csvFile)));
+            return 1;
+        }
+        // The table's folder is made like the output folder.
+        const QString csvFolder = QFileInfo(options.csvFile).absolutePath();
+        if (!QDir().mkpath(csvFolder)) {
+            print(streams.errors, QStringLiteral("vizode-batch: нельзя создать папку %1\n")
+                                      .arg(QDir::toNativeSeparators(csvFolder)));
             return 1;
         }
         csv = std::make_unique<savefile::SafeFile>(QFile::encodeName(options.csvFile).toStdString());

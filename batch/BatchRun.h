@@ -24,6 +24,7 @@ struct BatchOptions {
     int jobs = 1;
     bool force = false;  // replace existing outputs
     bool help = false;
+    bool version = false;
 };
 
 // The result of reading the command line: options, or the message of a wrong usage.
@@ -39,8 +40,13 @@ QString usageText();
 
 // The results files that paths name, in order: a file as given; a folder's files whose
 // names end in ".txt" in any case, sorted by name. A path that is neither is kept, so
-// that reading it reports why.
-QStringList collectResultsFiles(const QStringList& paths);
+// that reading it reports why. A file named more than once is listed once, where it
+// comes first. The folders inside a folder given are not looked into; they are added
+// to skippedFolders, sorted.
+QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFolders = nullptr);
+
+// The version that --version prints.
+QString versionText();
 
 // Where the messages go; progress goes to errors only when showProgress is set.
 struct BatchStreams {

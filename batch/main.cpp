@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -18,6 +19,14 @@ int main(int argc, char* argv[])
     vizode::batch::installInterruptHandlers();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tool prints only its own lines: Qt's notes about the environment (such as a
+    // missing XDG_RUNTIME_DIR) mean nothing to its user. A fatal message still ends it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "vizode-batch: %s\n", message.toUtf8().constData());
+            std::abort();
+        }
+    });
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vizode-batch"));
     // The attempt buttons' face, as in the window.
@@ -33,6 +42,10 @@ int main(int argc, char* argv[])
     }
     if (parsed.options->help) {
         std::fputs(vizode::batch::usageText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (parsed.options->version) {
+        std::fputs(vizode::batch::versionText().toUtf8().constData(), stdout);
         return 0;
     }
     vizode::batch::BatchStreams streams;

@@ -15,8 +15,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +399,140 @@ TEST_F(BatchTest, FilesOfOneStemDoNotOverwriteEachOther)
     EXPECT_TRUE(r.messages.contains(QStringLiteral("subject-1057.txt")));
 }
 
+// What a folder, a file named twice and a table in a new folder give.
+TEST_F(BatchTest, FoldersAndRepeatedFiles)
+{
+    ASSERT_TRUE(QDir().mkpath(data() + QStringLiteral("/older/deeper")));
+    ASSERT_TRUE(QDir().mkpath(data() + QStringLiteral("/archive")));
+    writeBytes(data() + QStringLiteral("/older/subject-2000.txt"), fileBytes(data() + QStringLiteral("/subject-1043.txt")));
+    const QString table = path(QStringLiteral("new/deeper/t.csv"));
+    const QString file = data() + QStringLiteral("/subject-1057.txt");
+    const RunResult r = run({QStringLiteral("--csv"), table, data(), file, data() + QStringLiteral("/../data/subject-1057.txt")});
+    EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    const QStringList lines = r.messages.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.messages.toStdString();
+    // Said once for both folders, naming the first.
+    EXPECT_EQ(lines[0], QStringLiteral("vizode-batch: вложенные папки не просматриваются (2, например %1)")
+                            .arg(QDir::toNativeSeparators(data() + QStringLiteral("/archive"))));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("vizode-batch: файлов 3, готово 3,"))) << lines[1].toStdString();
+    const QString csv = QString::fromUtf8(fileBytes(table));
+    EXPECT_TRUE(csv.contains(QStringLiteral("subject-1057.txt,")));
+    EXPECT_FALSE(csv.contains(QStringLiteral("subject-2000")));
+    // Every row once: the file named three times is processed once.
+    const QStringList rows = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
+}
+
+TEST(BatchOptionsTest, CollectsEachFileOnce)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(QStringLiteral("b.txt")), "x");
+    writeBytes(dir.filePath(QStringLiteral("a.TXT")), "x");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sub.txt"))));
+    QStringList skipped;
+    const QStringList files = collectResultsFiles(
+        {dir.filePath(QStringLiteral("b.txt")), dir.path(), dir.path() + QStringLiteral("/./a.TXT"),
+         dir.filePath(QStringLiteral("absent.txt")), dir.filePath(QStringLiteral("absent.txt"))},
+        &skipped);
+    EXPECT_EQ(files, (QStringList{dir.filePath(QStringLiteral("b.txt")), dir.filePath(QStringLiteral("a.TXT")),
+                                  dir.filePath(QStringLiteral("absent.txt"))}));
+    EXPECT_EQ(skipped, QStringList{dir.filePath(QStringLiteral("sub.txt"))});
+}
+
+// A cell of a sheet as LibreOffice Calc imported it: a number (its value) or a text.
+struct CalcCell {
+    bool number = false;
+    QString content; // the value of a number, the text of a text
+};
+
+// The rows of the first sheet Calc makes of a CSV file with the import settings given
+// (separators, quote, character set, first line, column formats, language); empty when
+// Calc cannot be run.
+std::vector<std::vector<CalcCell>> calcImport(const QString& soffice, const QString& csv, const QString& filterOptions)
+{
+    QTemporaryDir work;
+    QProcess calc;
+    calc.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
+                         QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:") + filterOptions,
+                         QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"), work.path(), csv});
+    if (!calc.waitForFinished(180000) || calc.exitCode() != 0)
+        return {};
+    QFile sheet(work.filePath(QFileInfo(csv).completeBaseName() + QStringLiteral(".fods")));
+    if (!sheet.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<std::vector<CalcCell>> rows;
+    QXmlStreamReader xml(&sheet);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QStringLiteral("table-row")) {
+            rows.emplace_back();
+        } else if (xml.name() == QStringLiteral("table-cell") && !rows.empty()) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const int repeated = std::max(1, attributes.value(QStringLiteral("table:number-columns-repeated")).toInt());
+            CalcCell cell;
+            cell.number = attributes.value(QStringLiteral("office:value-type")) == QStringLiteral("float");
+            if (cell.number)
+                cell.content = attributes.value(QStringLiteral("office:value")).toString();
+            else
+                cell.content = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            // A run of empty cells at the end of a row stands for nothing.
+            for (int i = 0; i < std::min(repeated, 64); ++i)
+                rows.back().push_back(cell);
+        }
+    }
+    return rows;
+}
+
+// Both forms of the table as LibreOffice Calc opens them: RFC 4180 split on "," and ";"
+// (as Calc in a Russian setting proposes), --excel split on ";" with a decimal comma: no
+// row is shifted, the numbers arrive as numbers, the Cyrillic exact.
+TEST(BatchCalcTest, BothFormsOpenWithNumbersAsNumbersAndTextsExact)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice Calc (soffice) not installed";
+    using testsupport::attempt;
+    QTemporaryDir dir;
+    // "Сидоров; С.С., 12" in code page 1251: a subject line with both separators.
+    const std::string subject = "\xD1\xE8\xE4\xEE\xF0\xEE\xE2; \xD1.\xD1., 12";
+    writeBytes(dir.filePath(QStringLiteral("x.txt")),
+               QByteArray::fromStdString(testsupport::resultsBytes(
+                   subject, "x", {{testsupport::Task1Cp1251, {attempt(3, 1000, {2}), attempt(1, 1234)}}})));
+    const struct {
+        QStringList options;
+        QString filter;
+    } cases[] = {
+        {{}, QStringLiteral("44/59,34,76,1,,1033")},
+        {{QStringLiteral("--excel")}, QStringLiteral("59,34,76,1,,1049")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const QString table = dir.filePath(QStringLiteral("t%1.csv").arg(c.options.size()));
+        const RunResult r = run(c.options + QStringList{QStringLiteral("--csv"), table, dir.filePath(QStringLiteral("x.txt"))});
+        ASSERT_EQ(r.status, 0) << r.messages.toStdString();
+        const std::vector<std::vector<CalcCell>> rows = calcImport(soffice, table, c.filter);
+        ASSERT_GE(rows.size(), 4u);
+        ASSERT_GE(rows[0].size(), 15u);
+        EXPECT_EQ(rows[0][0].content, QStringLiteral("Файл"));
+        EXPECT_EQ(rows[0][7].content, QStringLiteral("Сумма, мс"));
+        EXPECT_EQ(rows[0][14].content, QStringLiteral("Предупреждение"));
+        // Task 1, attempt 1: 3 responses, 1 wrong, 3300 ms, mean 1100, median 1100,
+        // deviation 100, V 9.09 %, 1000 to 1200 ms.
+        const std::vector<CalcCell>& row = rows[1];
+        ASSERT_GE(row.size(), 14u);
+        EXPECT_FALSE(row[1].number);
+        EXPECT_EQ(row[1].content, QStringLiteral("Сидоров; С.С., 12"));
+        const char* const numbers[] = {"1", "1", "3", "1", "3300", "1100", "1100", "100", "9.09", "1000", "1200"};
+        for (std::size_t i = 0; i < std::size(numbers); ++i) {
+            SCOPED_TRACE(i + 3);
+            EXPECT_TRUE(row[i + 3].number) << row[i + 3].content.toStdString();
+            EXPECT_EQ(row[i + 3].content, QString::fromLatin1(numbers[i]));
+        }
+        EXPECT_EQ(rows[3][4].content, QStringLiteral("все"));
+    }
+}
+
 TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
 {
     QProcess program;
@@ -404,20 +541,32 @@ TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardOutput().startsWith("Использование: vizode-batch"));
 
+    program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), {QStringLiteral("--version")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^vizode-batch \\d+\\.\\d+\\n$"))
+                    .match(QString::fromUtf8(program.readAllStandardOutput()))
+                    .hasMatch());
+
     program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), {QStringLiteral("--jobs"), QStringLiteral("x")});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(program.readAllStandardError().contains("--jobs"));
 
     QTemporaryDir dir;
+    // Without a runtime folder in the environment Qt has a note to print; the tool does not.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
                   {QStringLiteral("--csv"), dir.filePath(QStringLiteral("t.csv")), QStringLiteral(VIZODE_SAMPLES_DIR)});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
     // Not a terminal: only the summary, no progress.
     const QByteArray errors = program.readAllStandardError();
+    EXPECT_TRUE(errors.startsWith("vizode-batch: файлов 3, готово 3")) << errors.toStdString();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
     EXPECT_FALSE(errors.contains('\r'));
-    EXPECT_TRUE(errors.contains("файлов 3, готово 3"));
 }
 
 // Whether a file is a whole output: a GIF giflib decodes in full, a PDF up to its end
