@@ -30,6 +30,7 @@
 #include <thread>
 #include <utility>
 
+#include <malloc.h>
 #include <signal.h>
 
 namespace vizode::batch {
@@ -324,6 +325,18 @@ std::string csvField(const std::string& text, char separator)
     }
     out += '"';
     return out;
+}
+
+void keepFreedMemory()
+{
+    // Blocks up to 64 MiB come from the heap rather than from a mapping of their own
+    // (a chart picture is 1.5 MB, a report's buffers a few), and up to 64 MiB free at the
+    // top of a heap stay there; fixed values also stop the library from moving its
+    // thresholds on its own. The run's peak is what stays, so memory does not grow with
+    // the number of files.
+    constexpr int Keep = 64 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, Keep);
+    mallopt(M_TRIM_THRESHOLD, Keep);
 }
 
 void installInterruptHandlers()

@@ -59,6 +59,11 @@ struct BatchStreams {
 // buttons are drawn by widgets once, on this thread).
 int runBatch(const BatchOptions& options, const BatchStreams& streams);
 
+// Sets the C library's heap to keep freed memory for the next file instead of giving it
+// back to the system after every file (pictures, PDF buffers): each file would otherwise
+// fault in its pages afresh. Call once, before the first file.
+void keepFreedMemory();
+
 // From now on SIGINT and SIGTERM stop a run (runBatch) after the files in flight: their
 // temporary files are gone, the files handled keep their outputs, an earlier table stays,
 // one line says how far the run came, and the exit status is 128 + the signal.

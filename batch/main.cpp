@@ -48,6 +48,7 @@ int main(int argc, char* argv[])
         std::fputs(vizode::batch::versionText().toUtf8().constData(), stdout);
         return 0;
     }
+    vizode::batch::keepFreedMemory();
     vizode::batch::BatchStreams streams;
     streams.showProgress = isatty(fileno(stderr)) != 0;
     return vizode::batch::runBatch(*parsed.options, streams);
