@@ -512,9 +512,8 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
                                   .arg(QDir::toNativeSeparators(skippedFolders.front())));
 
     // The table is opened first: a table that cannot be written stops the run before
-    // any work is done.
-    // The table goes through a temporary file: an earlier table stays as it was unless
-    // the new one is complete on the disk.
+    // any work is done. It goes through a temporary file: an earlier table stays as it
+    // was unless the new one is complete on the disk.
     std::unique_ptr<savefile::SafeFile> csv;
     bool csvFailed = false;
     if (!options.csvFile.isEmpty()) {
