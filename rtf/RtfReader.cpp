@@ -166,6 +166,8 @@ private:
     // A \par is held back until something follows it: the last \par of a file ends
     // the last paragraph rather than starting an empty one.
     bool m_paragraphPending = false;
+    // A \par past the paragraph limit, held back the same way as a line separator.
+    bool m_lineBreakPending = false;
     bool m_blockHasText = false;
     Qt::Alignment m_blockAlignment = Qt::AlignLeft;
     // A group closed after the paragraph's last text and took the alignment that text
@@ -431,9 +433,11 @@ bool ImportPass::closeGroup()
         finishFontDefinition(); // "{\f1 Arial}" without the ";" still names the font
     if (m_groups.size() == 1)
         return true; // the root stays for finish()
-    if (m_hasRun && m_runProperties.hidden && !m_runText.isEmpty()) {
+    if (m_hasRun && m_runProperties.hidden
+        && (!m_runText.isEmpty() || !m_runBytes.empty() || m_highSurrogate != 0)) {
         // Each group of hidden text is one object, so that "{\v a}{\v b}" written for
-        // two objects reads back as two, not one.
+        // two objects reads back as two, not one; also when its last bytes still wait
+        // for the second byte of a double-byte character.
         resolveLoneSurrogate();
         flushRun();
     }
@@ -585,7 +589,14 @@ void ImportPass::paragraphBreak(const RtfToken&, int)
     if (state().destination != Destination::Text)
         return;
     if (m_paragraphs + (m_paragraphPending ? 1 : 0) >= MaxParagraphs) {
-        appendUnit(0x2028);
+        // Past the limit a break becomes a line separator in the last paragraph, but
+        // only once something follows it: the file's final \par still just ends the
+        // last paragraph, so a document at the limit reads back as it was written.
+        if (m_lineBreakPending) {
+            m_lineBreakPending = false;
+            appendUnit(0x2028);
+        }
+        m_lineBreakPending = true;
         return;
     }
     resolveLoneSurrogate();
@@ -787,6 +798,12 @@ void ImportPass::beginText()
         flushRun();
         m_runProperties = properties;
         m_hasRun = true;
+    }
+    if (m_lineBreakPending) {
+        m_lineBreakPending = false;
+        flushBytes();
+        resolveLoneSurrogate();
+        m_runText.append(QChar(0x2028));
     }
     m_blockHasText = true;
     m_blockAlignment = state().alignment;

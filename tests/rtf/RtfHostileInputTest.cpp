@@ -158,7 +158,37 @@ TEST(RtfManyParagraphs, AreKeptAsLineSeparatorsPastTheLimit)
     ASSERT_TRUE(RtfReader().read(data, document.get()));
     EXPECT_LT(timer.elapsed(), 30000);
     EXPECT_EQ(document->blockCount(), MaxParagraphs);
-    EXPECT_EQ(document->lastBlock().text(), QStringLiteral("a\u2028").repeated(5001));
+    // The file's final \par ends the last paragraph, past the limit as well.
+    EXPECT_EQ(document->lastBlock().text(), QStringLiteral("a\u2028").repeated(5000) + u'a');
+}
+
+TEST(RtfManyParagraphs, DocumentsAtTheLimitAreStableThroughSaveAndLoad)
+{
+    // A file ends its last paragraph with \par: at the limit that \par must still end the
+    // paragraph, not become a line separator that every save and load adds again.
+    for (const int count : {MaxParagraphs - 1, MaxParagraphs, MaxParagraphs + 1}) {
+        SCOPED_TRACE(count);
+        auto document = analysisDocument();
+        QStringList lines;
+        for (int index = 0; index < count; ++index)
+            lines.append(QString::number(index));
+        document->setPlainText(lines.join(u'\n'));
+
+        // The texts are compared whole, and their ends shown where they differ.
+        const auto ending = [](const QString& text) { return text.right(24).toStdString(); };
+        auto once = analysisDocument();
+        ASSERT_TRUE(RtfReader().read(RtfWriter().write(document.get()), once.get()));
+        if (count <= MaxParagraphs) {
+            EXPECT_EQ(ending(rawText(*once)), ending(rawText(*document)));
+            EXPECT_TRUE(rawText(*once) == rawText(*document));
+        } else {
+            EXPECT_EQ(rawText(*once).right(18).toStdString(), "99998\n99999\u2028" "100000");
+        }
+        auto twice = analysisDocument();
+        ASSERT_TRUE(RtfReader().read(RtfWriter().write(once.get()), twice.get()));
+        EXPECT_EQ(ending(rawText(*twice)), ending(rawText(*once)));
+        EXPECT_TRUE(rawText(*twice) == rawText(*once));
+    }
 }
 
 TEST(RtfRandomInput, RandomBytesGiveADocument)
