@@ -11,8 +11,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <QTextBlock>
+
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -124,6 +127,12 @@ private:
     void resolveLoneSurrogate();
     void flushBytes();
     void flushRun();
+    void startRun(const CharacterProperties& requested);
+    void insertShown(const QString& text, const QTextCharFormat& format);
+    void splitBlock();
+    void flushParkedHidden();
+    void endBlock();
+    void applyParagraphFormat(Qt::Alignment alignment);
     void materializeParagraph();
     void finish();
     int codePageOfFont(int font) const;
@@ -157,7 +166,8 @@ private:
     // The run: text with one format that has not been inserted yet. Bytes of a
     // double-byte code page wait in m_runBytes until the character is complete.
     bool m_hasRun = false;
-    CharacterProperties m_runProperties;
+    CharacterProperties m_runRequested;  // the format the file asks for
+    CharacterProperties m_runProperties; // the format the run gets (see the bounds)
     QString m_runText;
     std::string m_runBytes;
     int m_runBytesCodePage = 0;
@@ -177,6 +187,22 @@ private:
     // waits until text follows it in the same paragraph.
     bool m_cellTabPending = false;
     int m_paragraphs = 1;
+
+    // The bounds on what one block and the whole document hold (RtfFormat.h).
+    int m_runBudget = MinDocumentRuns;
+    int m_documentRuns = 0;
+    int m_blockRuns = 0;
+    int m_blockLength = 0;
+    int m_wordLength = 0;
+    bool m_splitPending = false;
+    int m_paragraphStart = 0; // position of the paragraph's first block
+    // Past the bounds hidden text waits here, to be inserted as one object at the end
+    // of its block, and shown text keeps the format of the last shown run.
+    bool m_runParked = false;
+    CharacterProperties m_parkedProperties;
+    QString m_parkedHidden;
+    bool m_hasShownRun = false;
+    CharacterProperties m_lastShownProperties;
 };
 
 struct ControlWordEntry {
@@ -350,6 +376,8 @@ ImportPass::ImportPass(QTextDocument* document)
 
 void ImportPass::run(QByteArrayView data)
 {
+    m_runBudget = int(std::clamp<qsizetype>(data.size() / BytesPerDocumentRun, MinDocumentRuns,
+                                            std::numeric_limits<int>::max()));
     m_cursor.beginEditBlock();
     m_cursor.select(QTextCursor::Document);
     m_cursor.removeSelectedText();
@@ -602,11 +630,10 @@ void ImportPass::paragraphBreak(const RtfToken&, int)
     resolveLoneSurrogate();
     flushRun();
     materializeParagraph();
+    endBlock();
     // A paragraph takes the paragraph properties in force at its \par, or those its
     // text was written under when they ended with a group before the \par.
-    QTextBlockFormat format;
-    format.setAlignment(m_alignmentClosedWithGroup ? m_blockAlignment : state().alignment);
-    m_cursor.setBlockFormat(format);
+    applyParagraphFormat(m_alignmentClosedWithGroup ? m_blockAlignment : state().alignment);
     m_paragraphPending = true;
     m_alignmentClosedWithGroup = false;
     m_cellTabPending = false;
@@ -793,11 +820,10 @@ void ImportPass::beginText()
 {
     materializeParagraph();
     const CharacterProperties& properties = state().character;
-    if (!m_hasRun || !(properties == m_runProperties)) {
+    if (!m_hasRun || !(properties == m_runRequested)) {
         resolveLoneSurrogate();
         flushRun();
-        m_runProperties = properties;
-        m_hasRun = true;
+        startRun(properties);
     }
     if (m_lineBreakPending) {
         m_lineBreakPending = false;
@@ -921,15 +947,123 @@ void ImportPass::flushRun()
         else if (unit == 0x2029)
             character = QChar(0x2028);
     }
+    if (m_runProperties.hidden && !m_runParked
+        && (m_blockRuns >= MaxRunsPerBlock || m_documentRuns >= m_runBudget)) {
+        // A further group of hidden text in the same format, past the bounds.
+        if (m_parkedHidden.isEmpty())
+            m_parkedProperties = m_runProperties;
+        m_runParked = true;
+    }
+    if (m_runParked) {
+        m_parkedHidden += m_runText;
+        m_runText.clear();
+        return;
+    }
     QTextCharFormat format = charFormat(m_runProperties);
     if (m_runProperties.hidden) {
+        // The object character, drawn as nothing, stays with the text before it: a
+        // split waits for the next shown character, so that the same text read again
+        // is split at the same places.
         format.setObjectType(HiddenTextObject);
         format.setProperty(HiddenTextProperty, m_runText);
         m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
+        if (++m_blockLength >= MaxBlockLength)
+            m_splitPending = true;
     } else {
-        m_cursor.insertText(m_runText, format);
+        insertShown(m_runText, format);
+        m_lastShownProperties = m_runProperties;
+        m_hasShownRun = true;
     }
+    ++m_blockRuns;
+    ++m_documentRuns;
     m_runText.clear();
+}
+
+void ImportPass::startRun(const CharacterProperties& requested)
+{
+    m_runRequested = requested;
+    m_runProperties = requested;
+    m_runParked = false;
+    m_hasRun = true;
+    if (m_blockRuns < MaxRunsPerBlock && m_documentRuns < m_runBudget)
+        return;
+    // Past the bounds no new format begins: hidden text waits for the end of the
+    // block, shown text goes on in the format of the last shown run.
+    if (requested.hidden) {
+        if (m_parkedHidden.isEmpty())
+            m_parkedProperties = requested;
+        m_runParked = true;
+    } else if (m_hasShownRun) {
+        m_runProperties = m_lastShownProperties;
+    }
+}
+
+void ImportPass::insertShown(const QString& text, const QTextCharFormat& format)
+{
+    // A block ends after MaxBlockLength characters, or after MaxWordLength characters
+    // without a space; the paragraph goes on in a continuation block. The split waits
+    // for the next character, so that no empty block is left at a paragraph's end, and
+    // never falls between the halves of a surrogate pair.
+    qsizetype start = 0;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const char16_t unit = text.at(index).unicode();
+        if (m_splitPending && !QChar::isLowSurrogate(unit)) {
+            if (index > start)
+                m_cursor.insertText(text.sliced(start, index - start), format);
+            start = index;
+            splitBlock();
+        }
+        m_wordLength = (unit == u' ' || unit == u'\t' || unit == 0x2028 || unit == 0x3000) ? 0 : m_wordLength + 1;
+        ++m_blockLength;
+        if (m_wordLength >= MaxWordLength || m_blockLength >= MaxBlockLength)
+            m_splitPending = true;
+    }
+    if (start < text.size())
+        m_cursor.insertText(start == 0 ? text : text.sliced(start), format);
+}
+
+void ImportPass::splitBlock()
+{
+    flushParkedHidden();
+    m_cursor.insertBlock(m_cursor.blockFormat(), QTextCharFormat());
+    m_cursor.block().setUserState(ContinuationBlockState);
+    m_splitPending = false;
+    m_blockLength = 0;
+    m_wordLength = 0;
+    m_blockRuns = 0;
+}
+
+void ImportPass::flushParkedHidden()
+{
+    if (m_parkedHidden.isEmpty())
+        return;
+    QTextCharFormat format = charFormat(m_parkedProperties);
+    format.setObjectType(HiddenTextObject);
+    format.setProperty(HiddenTextProperty, m_parkedHidden);
+    m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
+    m_parkedHidden.clear();
+    ++m_blockLength;
+}
+
+void ImportPass::endBlock()
+{
+    flushParkedHidden();
+    m_splitPending = false;
+    m_blockLength = 0;
+    m_wordLength = 0;
+    m_blockRuns = 0;
+}
+
+void ImportPass::applyParagraphFormat(Qt::Alignment alignment)
+{
+    // The paragraph may have been split into continuation blocks: each of them takes
+    // the paragraph's format.
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    QTextCursor paragraph(m_cursor);
+    paragraph.setPosition(m_paragraphStart);
+    paragraph.setPosition(m_cursor.position(), QTextCursor::KeepAnchor);
+    paragraph.setBlockFormat(format);
 }
 
 void ImportPass::materializeParagraph()
@@ -938,6 +1072,7 @@ void ImportPass::materializeParagraph()
         return;
     m_paragraphPending = false;
     m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    m_paragraphStart = m_cursor.position();
     ++m_paragraphs;
     m_blockHasText = false;
     m_alignmentClosedWithGroup = false;
@@ -953,9 +1088,8 @@ void ImportPass::finish()
     flushRun();
     if (m_paragraphPending)
         return; // the last \par ended the last paragraph
-    QTextBlockFormat format;
-    format.setAlignment(m_blockHasText ? m_blockAlignment : state().alignment);
-    m_cursor.setBlockFormat(format);
+    endBlock();
+    applyParagraphFormat(m_blockHasText ? m_blockAlignment : state().alignment);
 }
 
 } // namespace

@@ -189,6 +189,8 @@ RunFormat ExportPass::resolve(const QTextCharFormat& format, QString& family)
 void ExportPass::collect()
 {
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        // A continuation block is the rest of the paragraph before it.
+        const bool continues = block.userState() == ContinuationBlockState && !m_paragraphs.empty();
         Paragraph paragraph{block.blockFormat().alignment(), {}};
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();
@@ -212,7 +214,13 @@ void ExportPass::collect()
             if (run.charset < 0 && hasCodePage1251Text(run.text))
                 m_cyrillicFaces.insert(run.family);
         }
-        m_paragraphs.push_back(std::move(paragraph));
+        if (continues) {
+            std::vector<Run>& runs = m_paragraphs.back().runs;
+            runs.insert(runs.end(), std::make_move_iterator(paragraph.runs.begin()),
+                        std::make_move_iterator(paragraph.runs.end()));
+        } else {
+            m_paragraphs.push_back(std::move(paragraph));
+        }
     }
 }
 

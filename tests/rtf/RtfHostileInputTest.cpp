@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RtfHostileInput, testing::ValuesIn(hostileCases
 // earlier one that has the same hash, and formats that differ only in their face all
 // had one hash, so this took minutes. The reader keeps the work per run independent of
 // the number of faces; the limit only catches a return of the quadratic time, with room
-// for a loaded machine (it reads in well under a second).
+// for a loaded machine (it reads in well under a second). Each face has a paragraph of
+// its own, so that only the document's bound on runs stops new faces: past it the text
+// goes on in the last face.
 TEST(RtfManyFonts, ReadInBoundedTime)
 {
     constexpr int FontCount = 50000;
@@ -133,18 +135,21 @@ TEST(RtfManyFonts, ReadInBoundedTime)
         data += "{\\f" + QByteArray::number(index) + "\\fcharset0 Face" + QByteArray::number(index) + ";}";
     data += "}";
     for (int index = 0; index < FontCount; ++index)
-        data += "\\f" + QByteArray::number(index) + " x";
+        data += "\\f" + QByteArray::number(index) + " x\\par ";
     data += "}";
+    const int runsAllowed = std::max<int>(MinDocumentRuns, int(data.size() / BytesPerDocumentRun));
+    ASSERT_LT(runsAllowed, FontCount);
 
     auto document = analysisDocument();
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(RtfReader().read(data, document.get()));
     const qint64 readMs = timer.elapsed();
-    EXPECT_EQ(rawText(*document), QString(FontCount, u'x'));
+    EXPECT_EQ(rawText(*document), QStringLiteral("x\n").repeated(FontCount - 1) + u'x');
     const QByteArray written = RtfWriter().write(document.get());
     EXPECT_LT(timer.elapsed(), 20000) << "reading took " << readMs << " ms";
-    EXPECT_NE(written.indexOf("Face49999;"), -1);
+    EXPECT_NE(written.indexOf("Face" + QByteArray::number(runsAllowed - 1) + ";"), -1);
+    EXPECT_EQ(written.indexOf("Face" + QByteArray::number(runsAllowed) + ";"), -1);
 }
 
 TEST(RtfManyParagraphs, AreKeptAsLineSeparatorsPastTheLimit)
