@@ -44,6 +44,17 @@ inline constexpr int MaxRunsPerBlock = 500;
 inline constexpr int BytesPerDocumentRun = 64;
 inline constexpr int MinDocumentRuns = 20000;
 
+// The area's layout stops making progress once a document grows taller than 8 388 607
+// pixels (the largest page it knows): 4 000 lines at the largest size hang it. The
+// reader estimates the height as it goes, each character taking its font's pixel size
+// squared times EstimatedLineSpacing over EstimatedLineWidth (its share of a wrapped
+// line, as if as wide as it is high) and each break a line of the default size; past
+// MaxEstimatedHeight the text is shown in the document's default size. A real analysis
+// of a few hundred lines stays far below.
+inline constexpr double MaxEstimatedHeight = 500000;
+inline constexpr double EstimatedLineSpacing = 1.25;
+inline constexpr double EstimatedLineWidth = 1000;
+
 // The characters that mark frame boundaries and embedded objects inside a QTextDocument:
 // never text of their own.
 constexpr bool isReservedByTextDocument(char16_t unit)

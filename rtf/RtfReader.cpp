@@ -128,7 +128,7 @@ private:
     void flushBytes();
     void flushRun();
     void startRun(const CharacterProperties& requested);
-    void insertShown(const QString& text, const QTextCharFormat& format);
+    void insertShown(const QString& text, QTextCharFormat format);
     void splitBlock();
     void flushParkedHidden();
     void endBlock();
@@ -203,6 +203,10 @@ private:
     QString m_parkedHidden;
     bool m_hasShownRun = false;
     CharacterProperties m_lastShownProperties;
+    // The document's height in pixels as estimated for the font sizes bound, and the
+    // height of a character without a size of its own.
+    double m_estimatedHeight = 0;
+    double m_defaultPixels = 16;
 };
 
 struct ControlWordEntry {
@@ -378,6 +382,11 @@ void ImportPass::run(QByteArrayView data)
 {
     m_runBudget = int(std::clamp<qsizetype>(data.size() / BytesPerDocumentRun, MinDocumentRuns,
                                             std::numeric_limits<int>::max()));
+    const QFont defaultFont = m_cursor.document()->defaultFont();
+    if (defaultFont.pixelSize() > 0)
+        m_defaultPixels = defaultFont.pixelSize();
+    else if (defaultFont.pointSizeF() > 0)
+        m_defaultPixels = defaultFont.pointSizeF() * 96.0 / 72.0;
     m_cursor.beginEditBlock();
     m_cursor.select(QTextCursor::Document);
     m_cursor.removeSelectedText();
@@ -985,6 +994,8 @@ void ImportPass::startRun(const CharacterProperties& requested)
     m_runProperties = requested;
     m_runParked = false;
     m_hasRun = true;
+    if (m_estimatedHeight > MaxEstimatedHeight)
+        m_runProperties.halfPoints = 0;
     if (m_blockRuns < MaxRunsPerBlock && m_documentRuns < m_runBudget)
         return;
     // Past the bounds no new format begins: hidden text waits for the end of the
@@ -998,8 +1009,11 @@ void ImportPass::startRun(const CharacterProperties& requested)
     }
 }
 
-void ImportPass::insertShown(const QString& text, const QTextCharFormat& format)
+void ImportPass::insertShown(const QString& text, QTextCharFormat format)
 {
+    // A character adds its share of a line of the area's width, a line separator a
+    // whole line; past MaxEstimatedHeight the rest is shown in the default size.
+    double pixels = m_runProperties.halfPoints > 0 ? m_runProperties.halfPoints * 2.0 / 3.0 : m_defaultPixels;
     // A block ends after MaxBlockLength characters, or after MaxWordLength characters
     // without a space; the paragraph goes on in a continuation block. The split waits
     // for the next character, so that no empty block is left at a paragraph's end, and
@@ -1015,6 +1029,16 @@ void ImportPass::insertShown(const QString& text, const QTextCharFormat& format)
         }
         m_wordLength = (unit == u' ' || unit == u'\t' || unit == 0x2028 || unit == 0x3000) ? 0 : m_wordLength + 1;
         ++m_blockLength;
+        m_estimatedHeight += unit == 0x2028 ? pixels * EstimatedLineSpacing
+                                            : pixels * pixels * EstimatedLineSpacing / EstimatedLineWidth;
+        if (m_estimatedHeight > MaxEstimatedHeight && m_runProperties.halfPoints > 0
+            && !QChar::isHighSurrogate(unit)) {
+            m_cursor.insertText(text.sliced(start, index + 1 - start), format);
+            start = index + 1;
+            m_runProperties.halfPoints = 0;
+            format = charFormat(m_runProperties);
+            pixels = m_defaultPixels;
+        }
         if (m_wordLength >= MaxWordLength || m_blockLength >= MaxBlockLength)
             m_splitPending = true;
     }
@@ -1027,6 +1051,7 @@ void ImportPass::splitBlock()
     flushParkedHidden();
     m_cursor.insertBlock(m_cursor.blockFormat(), QTextCharFormat());
     m_cursor.block().setUserState(ContinuationBlockState);
+    m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
     m_splitPending = false;
     m_blockLength = 0;
     m_wordLength = 0;
@@ -1060,6 +1085,10 @@ void ImportPass::applyParagraphFormat(Qt::Alignment alignment)
     // the paragraph's format.
     QTextBlockFormat format;
     format.setAlignment(alignment);
+    if (m_cursor.block().position() <= m_paragraphStart) {
+        m_cursor.setBlockFormat(format);
+        return;
+    }
     QTextCursor paragraph(m_cursor);
     paragraph.setPosition(m_paragraphStart);
     paragraph.setPosition(m_cursor.position(), QTextCursor::KeepAnchor);
@@ -1073,6 +1102,7 @@ void ImportPass::materializeParagraph()
     m_paragraphPending = false;
     m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     m_paragraphStart = m_cursor.position();
+    m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
     ++m_paragraphs;
     m_blockHasText = false;
     m_alignmentClosedWithGroup = false;

@@ -61,6 +61,14 @@ const std::vector<BoundsCase>& boundsCases()
              return data + '}';
          },
          [] { return QString(100000, u'x'); }, [] { return QString(); }},
+        {"4 000 paragraphs at the largest size", [] { return repeated("x\\par ", 4000, "{\\rtf1\\fs3276 "); },
+         [] {
+             QStringList paragraphs(4000, QStringLiteral("x"));
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
+        {"100 000 letters at the largest size", [] { return repeated("x ", 50000, "{\\rtf1\\fs3276 "); },
+         [] { return QStringLiteral("x ").repeated(50000); }, [] { return QString(); }},
         {"one word of 1 MB", [] { return repeated("abcdefghij", 100000); },
          [] { return QStringLiteral("abcdefghij").repeated(100000); }, [] { return QString(); }},
         {"one paragraph of 100 000 words", [] { return repeated("word ", 100000); },
@@ -119,6 +127,9 @@ struct Shape {
     int longestBlock = 0;
     int longestWord = 0;
     int blocks = 0;
+    // Characters times their height squared: a line's worth of characters, 1 000 pixels
+    // wide, counts about a thousand times its height.
+    double sizedArea = 0;
 };
 
 Shape shapeOf(const QTextDocument& document)
@@ -131,6 +142,11 @@ Shape shapeOf(const QTextDocument& document)
             ++fragments;
         shape.fragments += fragments;
         shape.mostFragmentsInABlock = std::max(shape.mostFragmentsInABlock, fragments);
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const double points = fragment.fragment().charFormat().fontPointSize();
+            const double pixels = points > 0 ? points * 96 / 72 : 16;
+            shape.sizedArea += pixels * pixels * fragment.fragment().length();
+        }
         const QString text = block.text();
         shape.longestBlock = std::max(shape.longestBlock, int(text.size()));
         int word = 0;
@@ -162,6 +178,9 @@ TEST_P(RtfBounds, HostileDocumentStaysWithinTheBoundsWithAllItsText)
     EXPECT_LE(shape.fragments, mostFragments);
     EXPECT_LE(shape.longestBlock, LongestBlock);
     EXPECT_LE(shape.longestWord, LongestWord);
+    // The layout hangs past 8 388 607 pixels of height; 4 000 lines at the largest
+    // size reach it. The characters' share of wrapped lines must stay well below.
+    EXPECT_LE(shape.sizedArea / 1000, 4000000.0);
 
     const auto first = [](const QString& text) { return text.left(40).toStdString(); };
     EXPECT_EQ(first(shownParagraphs(*document)), first(GetParam().shown()));
