@@ -168,7 +168,7 @@ struct TableDocument {
 const std::vector<TableDocument>& tableDocuments()
 {
     static const std::vector<TableDocument> documents = {
-        {"mixed analysis 2 MB", [] { return sample().rtf; }},
+        {"mixed analysis 3.5 MB", [] { return sample().rtf; }},
         {"1 paragraph, 20 000 runs", [] { return alternatingRuns(20000); }},
         {"1 paragraph, 40 000 runs", [] { return alternatingRuns(40000); }},
         {"1 paragraph, 200 000 runs", [] { return alternatingRuns(200000); }},
