@@ -77,6 +77,7 @@ class ImportPass {
 public:
     explicit ImportPass(QTextDocument* document);
     void run(QByteArrayView data);
+    void runPlain(QStringView text);
 
     // Control word handlers, reached through the table below; value is the handler's
     // own constant from the table (an alignment, a character, a code page, ...).
@@ -121,6 +122,8 @@ private:
     // Document text
     void beginText();
     void appendBytes(std::string_view bytes);
+    void appendPlain(QStringView text);
+    void beginDocument();
     void appendUnit(char16_t unit);
     void appendCodePoint(char32_t codePoint);
     void appendPendingCellTab();
@@ -382,17 +385,7 @@ void ImportPass::run(QByteArrayView data)
 {
     m_runBudget = int(std::clamp<qsizetype>(data.size() / BytesPerDocumentRun, MinDocumentRuns,
                                             std::numeric_limits<int>::max()));
-    const QFont defaultFont = m_cursor.document()->defaultFont();
-    if (defaultFont.pixelSize() > 0)
-        m_defaultPixels = defaultFont.pixelSize();
-    else if (defaultFont.pointSizeF() > 0)
-        m_defaultPixels = defaultFont.pointSizeF() * 96.0 / 72.0;
-    m_cursor.beginEditBlock();
-    m_cursor.select(QTextCursor::Document);
-    m_cursor.removeSelectedText();
-    m_cursor.setBlockFormat(QTextBlockFormat());
-    m_cursor.setBlockCharFormat(QTextCharFormat());
-    m_cursor.setCharFormat(QTextCharFormat());
+    beginDocument();
 
     RtfTokenizer tokenizer(data);
     for (RtfToken token = tokenizer.next(); token.type != RtfTokenType::End;
@@ -444,6 +437,54 @@ void ImportPass::run(QByteArrayView data)
     }
     finish();
     m_cursor.endEditBlock();
+}
+
+void ImportPass::beginDocument()
+{
+    const QFont defaultFont = m_cursor.document()->defaultFont();
+    if (defaultFont.pixelSize() > 0)
+        m_defaultPixels = defaultFont.pixelSize();
+    else if (defaultFont.pointSizeF() > 0)
+        m_defaultPixels = defaultFont.pointSizeF() * 96.0 / 72.0;
+    m_cursor.beginEditBlock();
+    m_cursor.select(QTextCursor::Document);
+    m_cursor.removeSelectedText();
+    m_cursor.setBlockFormat(QTextBlockFormat());
+    m_cursor.setBlockCharFormat(QTextCharFormat());
+    m_cursor.setCharFormat(QTextCharFormat());
+}
+
+void ImportPass::runPlain(QStringView text)
+{
+    beginDocument();
+    m_groups.emplace_back();
+    qsizetype start = 0;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] != u'\n')
+            continue;
+        appendPlain(text.sliced(start, index - start));
+        paragraphBreak({}, 0);
+        start = index + 1;
+    }
+    appendPlain(text.sliced(start));
+    finish();
+    // Plain text keeps every line break: a final one leaves an empty last paragraph
+    // (or, past the limit on paragraphs, a final line separator).
+    if (m_lineBreakPending) {
+        m_lineBreakPending = false;
+        appendUnit(0x2028);
+        flushRun();
+    }
+    materializeParagraph();
+    m_cursor.endEditBlock();
+}
+
+void ImportPass::appendPlain(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    beginText();
+    m_runText.append(text);
 }
 
 void ImportPass::openGroup()
@@ -1132,6 +1173,14 @@ bool RtfReader::looksLikeRtf(QByteArrayView data)
                || data[start] == '\n'))
         ++start;
     return data.sliced(start).startsWith("{\\rtf");
+}
+
+void RtfReader::readPlainText(QStringView text, QTextDocument* document)
+{
+    if (document == nullptr)
+        return;
+    ImportPass pass(document);
+    pass.runPlain(text);
 }
 
 bool RtfReader::read(QByteArrayView data, QTextDocument* document)
