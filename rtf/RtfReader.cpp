@@ -199,6 +199,7 @@ private:
     int m_wordLength = 0;
     bool m_splitPending = false;
     int m_paragraphStart = 0; // position of the paragraph's first block
+    bool m_paragraphSplit = false; // the paragraph has continuation blocks
     // Past the bounds hidden text waits here, to be inserted as one object at the end
     // of its block, and shown text keeps the format of the last shown run.
     bool m_runParked = false;
@@ -1092,6 +1093,7 @@ void ImportPass::splitBlock()
     flushParkedHidden();
     m_cursor.insertBlock(m_cursor.blockFormat(), QTextCharFormat());
     m_cursor.block().setUserState(ContinuationBlockState);
+    m_paragraphSplit = true;
     m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
     m_splitPending = false;
     m_blockLength = 0;
@@ -1126,7 +1128,7 @@ void ImportPass::applyParagraphFormat(Qt::Alignment alignment)
     // the paragraph's format.
     QTextBlockFormat format;
     format.setAlignment(alignment);
-    if (m_cursor.block().position() <= m_paragraphStart) {
+    if (!m_paragraphSplit) {
         m_cursor.setBlockFormat(format);
         return;
     }
@@ -1143,6 +1145,7 @@ void ImportPass::materializeParagraph()
     m_paragraphPending = false;
     m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     m_paragraphStart = m_cursor.position();
+    m_paragraphSplit = false;
     m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
     ++m_paragraphs;
     m_blockHasText = false;

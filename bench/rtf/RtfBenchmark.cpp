@@ -5,7 +5,7 @@
 // 1023 x 360 as in the window) the way the companion load does it; "read" is the time
 // to build the document, "show" the time until the area has laid out the whole document
 // and painted, "edit" the time to type one character into the middle of the first
-// paragraph and repaint. "peak" is the process's peak resident memory above what it held
+// paragraph and repaint, all in processor time of the main thread. "peak" is the process's peak resident memory above what it held
 // before the file's bytes existed, also as a multiple of the file's size.
 //
 // Then Google Benchmark: throughput of the reader and writer on an analysis document of
@@ -20,7 +20,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QProcess>
@@ -32,6 +31,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -176,6 +176,7 @@ const std::vector<TableDocument>& tableDocuments()
         {"100 000 letters at 1638 pt", [] { return repeated("x ", 50000, "{\\rtf1\\fs3276 "); }},
         {"100 000 runs of colours", [] { return colouredRuns(100000); }},
         {"one word of 1 MB", [] { return repeated("abcdefghij", 100000); }},
+        {"plain text, one word of 1 MB", [] { return QByteArray("abcdefghij").repeated(100000); }},
         {"one paragraph of 2 MB of words", [] { return repeated("word ", 400000); }},
         {"200 000 paragraphs", [] { return repeated("ab\\par ", 200000); }},
         {"hidden-text groups 2 MB", [] { return hiddenGroups(2 * 1024 * 1024); }},
@@ -205,6 +206,15 @@ void resetPeakMemory()
         clearRefs.write("5");
 }
 
+// The main thread's processor time in milliseconds: the time the window is frozen for,
+// less what other programs on a busy machine take from it.
+qint64 cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void settle(vizode::analysis::AnalysisEdit& area)
 {
     QApplication::processEvents();
@@ -230,26 +240,26 @@ int measureOne(std::string_view name)
     const qint64 baseline = statusKilobytes("VmRSS");
 
     qsizetype fileSize = 0;
-    QElapsedTimer timer;
+    qint64 start = 0;
     qint64 readMs = 0;
     {
         const QByteArray bytes = found->make();
         fileSize = bytes.size();
-        timer.start();
+        start = cpuMilliseconds();
         vizode::analysis::setAnalysisContent(area.document(), bytes);
-        readMs = timer.elapsed();
+        readMs = cpuMilliseconds() - start;
     }
-    timer.restart();
+    start = cpuMilliseconds();
     settle(area);
-    const qint64 showMs = timer.elapsed();
+    const qint64 showMs = cpuMilliseconds() - start;
 
     QTextCursor cursor(area.document());
     cursor.setPosition(area.document()->begin().length() / 2);
     area.setTextCursor(cursor);
-    timer.restart();
+    start = cpuMilliseconds();
     area.textCursor().insertText(QStringLiteral("x"));
     settle(area);
-    const qint64 editMs = timer.elapsed();
+    const qint64 editMs = cpuMilliseconds() - start;
 
     const qint64 peak = statusKilobytes("VmHWM") - baseline;
     int longestBlockFragments = 0;
