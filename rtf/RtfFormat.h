@@ -51,9 +51,15 @@ inline constexpr int MinDocumentRuns = 20000;
 // line, as if as wide as it is high) and each break a line of the default size; past
 // MaxEstimatedHeight the text is shown in the document's default size. A real analysis
 // of a few hundred lines stays far below.
+// Past it a line break (\line, or a paragraph break past MaxParagraphs) takes no line
+// either: shown text takes a format with the bool property LineBreakMarkProperty, in
+// which a line break is the zero-width space LineBreakMark, written as \line again (a
+// zero-width space of the text itself keeps a format without the property).
 inline constexpr double MaxEstimatedHeight = 500000;
 inline constexpr double EstimatedLineSpacing = 1.25;
 inline constexpr double EstimatedLineWidth = 1000;
+inline constexpr char16_t LineBreakMark = 0x200B;
+inline constexpr int LineBreakMarkProperty = QTextFormat::UserProperty + 0x5204;
 
 // The characters that mark frame boundaries and embedded objects inside a QTextDocument:
 // never text of their own.

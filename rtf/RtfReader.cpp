@@ -1054,38 +1054,56 @@ void ImportPass::startRun(const CharacterProperties& requested)
 void ImportPass::insertShown(const QString& text, QTextCharFormat format)
 {
     // A character adds its share of a line of the area's width, a line separator a
-    // whole line; past MaxEstimatedHeight the rest is shown in the default size.
+    // whole line; past MaxEstimatedHeight the rest is shown in the default size, and
+    // line separators become marks in a format that says so.
     double pixels = m_runProperties.halfPoints > 0 ? m_runProperties.halfPoints * 2.0 / 3.0 : m_defaultPixels;
     // A block ends after MaxBlockLength characters, or after MaxWordLength characters
     // without a space; the paragraph goes on in a continuation block. The split waits
     // for the next character, so that no empty block is left at a paragraph's end, and
     // never falls between the halves of a surrogate pair.
-    qsizetype start = 0;
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        const char16_t unit = text.at(index).unicode();
+    QString pending;
+    const auto insertPending = [&] {
+        if (!pending.isEmpty())
+            m_cursor.insertText(pending, format);
+        pending.clear();
+    };
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
         if (m_splitPending && !QChar::isLowSurrogate(unit)) {
-            if (index > start)
-                m_cursor.insertText(text.sliced(start, index - start), format);
-            start = index;
+            insertPending();
             splitBlock();
         }
-        m_wordLength = (unit == u' ' || unit == u'\t' || unit == 0x2028 || unit == 0x3000) ? 0 : m_wordLength + 1;
-        ++m_blockLength;
-        m_estimatedHeight += unit == 0x2028 ? pixels * EstimatedLineSpacing
-                                            : pixels * pixels * EstimatedLineSpacing / EstimatedLineWidth;
-        if (m_estimatedHeight > MaxEstimatedHeight && m_runProperties.halfPoints > 0
-            && !QChar::isHighSurrogate(unit)) {
-            m_cursor.insertText(text.sliced(start, index + 1 - start), format);
-            start = index + 1;
+        const bool pastHeight = m_estimatedHeight > MaxEstimatedHeight;
+        if (pastHeight && !format.boolProperty(LineBreakMarkProperty) && !QChar::isLowSurrogate(unit)) {
+            insertPending();
             m_runProperties.halfPoints = 0;
             format = charFormat(m_runProperties);
+            format.setProperty(LineBreakMarkProperty, true);
             pixels = m_defaultPixels;
         }
+        if (pastHeight && unit == LineBreakMark) {
+            // A zero-width space of the text itself is not a mark: it keeps a format
+            // of its own.
+            insertPending();
+            QTextCharFormat plain = format;
+            plain.clearProperty(LineBreakMarkProperty);
+            m_cursor.insertText(QString(character), plain);
+        } else {
+            pending.append(pastHeight && unit == 0x2028 ? QChar(LineBreakMark) : character);
+        }
+        if (pastHeight && unit == 0x2028) {
+            // The mark takes no line, and is a letter of a word for the bounds.
+            ++m_wordLength;
+        } else {
+            m_wordLength = (unit == u' ' || unit == u'\t' || unit == 0x2028 || unit == 0x3000) ? 0 : m_wordLength + 1;
+            m_estimatedHeight += unit == 0x2028 ? pixels * EstimatedLineSpacing
+                                                : pixels * pixels * EstimatedLineSpacing / EstimatedLineWidth;
+        }
+        ++m_blockLength;
         if (m_wordLength >= MaxWordLength || m_blockLength >= MaxBlockLength)
             m_splitPending = true;
     }
-    if (start < text.size())
-        m_cursor.insertText(start == 0 ? text : text.sliced(start), format);
+    insertPending();
 }
 
 void ImportPass::splitBlock()

@@ -209,6 +209,8 @@ void ExportPass::collect()
                     paragraph.runs.push_back(run);
             } else {
                 run.text = piece.text();
+                if (format.boolProperty(LineBreakMarkProperty))
+                    run.text.replace(QChar(LineBreakMark), QChar(0x2028));
                 paragraph.runs.push_back(run);
             }
             if (run.charset < 0 && hasCodePage1251Text(run.text))

@@ -177,6 +177,8 @@ const std::vector<TableDocument>& tableDocuments()
         {"100 000 runs of colours", [] { return colouredRuns(100000); }},
         {"one word of 1 MB", [] { return repeated("abcdefghij", 100000); }},
         {"plain text, one word of 1 MB", [] { return QByteArray("abcdefghij").repeated(100000); }},
+        {"plain text, 2 MB of line breaks", [] { return QByteArray(2 * 1024 * 1024, '\n'); }},
+        {"400 000 line breaks", [] { return repeated("a\\line ", 400000); }},
         {"one paragraph of 2 MB of words", [] { return repeated("word ", 400000); }},
         {"200 000 paragraphs", [] { return repeated("ab\\par ", 200000); }},
         {"hidden-text groups 2 MB", [] { return hiddenGroups(2 * 1024 * 1024); }},

@@ -69,6 +69,8 @@ const std::vector<BoundsCase>& boundsCases()
          [] { return QString(); }},
         {"100 000 letters at the largest size", [] { return repeated("x ", 50000, "{\\rtf1\\fs3276 "); },
          [] { return QStringLiteral("x ").repeated(50000); }, [] { return QString(); }},
+        {"400 000 line breaks", [] { return repeated("a\\line ", 400000); },
+         [] { return QStringLiteral("a\u2028").repeated(400000); }, [] { return QString(); }},
         {"one word of 1 MB", [] { return repeated("abcdefghij", 100000); },
          [] { return QStringLiteral("abcdefghij").repeated(100000); }, [] { return QString(); }},
         {"one paragraph of 100 000 words", [] { return repeated("word ", 100000); },
@@ -93,7 +95,8 @@ const std::vector<BoundsCase>& boundsCases()
     return cases;
 }
 
-// The paragraphs' shown text, continuation blocks joined to the block before them.
+// The paragraphs' shown text, continuation blocks joined to the block before them and
+// the marks of line breaks past the height bound read as the line breaks they stand for.
 QString shownParagraphs(const QTextDocument& document)
 {
     QString text;
@@ -101,8 +104,13 @@ QString shownParagraphs(const QTextDocument& document)
         if (block != document.begin() && block.userState() != ContinuationBlockState)
             text += u'\n';
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            if (fragment.fragment().charFormat().objectType() != HiddenTextObject)
-                text += fragment.fragment().text();
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.objectType() == HiddenTextObject)
+                continue;
+            QString piece = fragment.fragment().text();
+            if (format.boolProperty(LineBreakMarkProperty))
+                piece.replace(QChar(LineBreakMark), QChar(0x2028));
+            text += piece;
         }
     }
     return text;
@@ -130,6 +138,8 @@ struct Shape {
     // Characters times their height squared: a line's worth of characters, 1 000 pixels
     // wide, counts about a thousand times its height.
     double sizedArea = 0;
+    // Lines the area must give room to whatever its width: blocks and line separators.
+    qsizetype lines = 0;
 };
 
 Shape shapeOf(const QTextDocument& document)
@@ -148,6 +158,7 @@ Shape shapeOf(const QTextDocument& document)
             shape.sizedArea += pixels * pixels * fragment.fragment().length();
         }
         const QString text = block.text();
+        shape.lines += 1 + text.count(QChar(0x2028));
         shape.longestBlock = std::max(shape.longestBlock, int(text.size()));
         int word = 0;
         for (const QChar character : text) {
@@ -181,6 +192,7 @@ TEST_P(RtfBounds, HostileDocumentStaysWithinTheBoundsWithAllItsText)
     // The layout hangs past 8 388 607 pixels of height; 4 000 lines at the largest
     // size reach it. The characters' share of wrapped lines must stay well below.
     EXPECT_LE(shape.sizedArea / 1000, 4000000.0);
+    EXPECT_LE(shape.lines * 20, 4000000);
 
     const auto first = [](const QString& text) { return text.left(40).toStdString(); };
     EXPECT_EQ(first(shownParagraphs(*document)), first(GetParam().shown()));

@@ -162,9 +162,10 @@ TEST(RtfManyParagraphs, AreKeptAsLineSeparatorsPastTheLimit)
     timer.start();
     ASSERT_TRUE(RtfReader().read(data, document.get()));
     EXPECT_LT(timer.elapsed(), 30000);
-    EXPECT_EQ(document->blockCount(), MaxParagraphs);
+    const QStringList paragraphs = savedParagraphs(*document);
+    EXPECT_EQ(paragraphs.size(), MaxParagraphs);
     // The file's final \par ends the last paragraph, past the limit as well.
-    EXPECT_EQ(document->lastBlock().text(), QStringLiteral("a\u2028").repeated(5000) + u'a');
+    EXPECT_EQ(paragraphs.last(), QStringLiteral("a\u2028").repeated(5000) + u'a');
 }
 
 TEST(RtfManyParagraphs, DocumentsAtTheLimitAreStableThroughSaveAndLoad)
@@ -184,15 +185,15 @@ TEST(RtfManyParagraphs, DocumentsAtTheLimitAreStableThroughSaveAndLoad)
         auto once = analysisDocument();
         ASSERT_TRUE(RtfReader().read(RtfWriter().write(document.get()), once.get()));
         if (count <= MaxParagraphs) {
-            EXPECT_EQ(ending(rawText(*once)), ending(rawText(*document)));
-            EXPECT_TRUE(rawText(*once) == rawText(*document));
+            EXPECT_EQ(ending(savedText(*once)), ending(savedText(*document)));
+            EXPECT_TRUE(savedText(*once) == savedText(*document));
         } else {
-            EXPECT_EQ(rawText(*once).right(18).toStdString(), "99998\n99999\u2028" "100000");
+            EXPECT_EQ(savedText(*once).right(18).toStdString(), "99998\n99999\u2028" "100000");
         }
         auto twice = analysisDocument();
         ASSERT_TRUE(RtfReader().read(RtfWriter().write(once.get()), twice.get()));
-        EXPECT_EQ(ending(rawText(*twice)), ending(rawText(*once)));
-        EXPECT_TRUE(rawText(*twice) == rawText(*once));
+        EXPECT_EQ(ending(savedText(*twice)), ending(savedText(*once)));
+        EXPECT_TRUE(savedText(*twice) == savedText(*once));
     }
 }
 
