@@ -26,10 +26,10 @@ inline constexpr int MaxParagraphs = 100000;
 // A block holds at most MaxBlockLength characters, and no word (shown characters
 // without a space, tab or line separator between them) of more than MaxWordLength: the
 // paragraph goes on in a continuation block, shown from a new line. (Hidden text, drawn
-// as nothing, stays with the text before it, and may take a block one character past.) The block has the user state
-// ContinuationBlockState; the writer joins it to the block before it, so the file keeps
-// its paragraphs. A paragraph split by typing Enter inside a continuation block keeps
-// that break: the new block has no such state.
+// as nothing, stays with the text before it, and may take a block one character past.)
+// The block has the user state ContinuationBlockState; the writer joins it to the block
+// before it, so the file keeps its paragraphs. A paragraph split by typing Enter inside a
+// continuation block keeps that break: the new block has no such state.
 inline constexpr int MaxBlockLength = 16384;
 inline constexpr int MaxWordLength = 1000;
 inline constexpr int ContinuationBlockState = 0x5201;
@@ -51,6 +51,7 @@ inline constexpr int MinDocumentRuns = 20000;
 // line, as if as wide as it is high) and each break a line of the default size; past
 // MaxEstimatedHeight the text is shown in the document's default size. A real analysis
 // of a few hundred lines stays far below.
+//
 // Past it a line break (\line, or a paragraph break past MaxParagraphs) takes no line
 // either: shown text takes a format with the bool property LineBreakMarkProperty, in
 // which a line break is the zero-width space LineBreakMark, written as \line again (a
