@@ -120,8 +120,9 @@ void setAnalysisContent(QTextDocument* document, const QByteArray& bytes)
     document->setDefaultFont(analysisDefaultFont());
     if (isRtf && rtf::RtfReader().read(bytes, document))
         return;
-    // Not accepted as RTF: the same bytes read again from their start as plain text.
-    document->setPlainText(isRtf ? decodeAnalysisText(bytes) : plainText);
+    // Not accepted as RTF: the same bytes read again from their start as plain text,
+    // within the bounds the RTF reader keeps for the area.
+    rtf::RtfReader::readPlainText(isRtf ? decodeAnalysisText(bytes) : plainText, document);
 }
 
 void clearAnalysisContent(QTextDocument* document)

@@ -27,8 +27,9 @@ inline constexpr qint64 MaxAnalysisBytes = 64 * 1024 * 1024;
 QByteArray readAnalysisBytes(QIODevice& device);
 
 // Replaces the whole content of document by bytes: as RTF when they are RTF, otherwise
-// as code page 1251 text whose line breaks (CR LF, CR or LF) end paragraphs. The
-// undo history starts empty and the modified flag is cleared.
+// as code page 1251 text whose line breaks (CR LF, CR or LF) end paragraphs; both within
+// the bounds the RTF reader keeps for the area (rtf/RtfFormat.h). The undo history starts
+// empty and the modified flag is cleared.
 void setAnalysisContent(QTextDocument* document, const QByteArray& bytes);
 
 // Empties document as at start-up: no text, no undo history, modified flag cleared.

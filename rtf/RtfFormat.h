@@ -1,7 +1,8 @@
 #pragma once
 // What the RTF reader and writer agree on beyond RTF itself: the largest font size, the
-// characters a QTextDocument keeps for itself, and the properties the reader leaves in a
-// document's formats for the writer to find again.
+// bounds on what a document read here holds, the characters a QTextDocument keeps for
+// itself, and the properties the reader leaves in a document's formats and blocks for
+// the writer to find again.
 
 #include <QTextFormat>
 
@@ -14,6 +15,52 @@ inline constexpr int MaxHalfPoints = 3276;
 // hundreds of bytes, so a file of nothing but line breaks would take a hundred times its
 // size; past the limit a paragraph break is kept as a line separator in the last one.
 inline constexpr int MaxParagraphs = 100000;
+
+// What the analysis area is given, so that any document is shown and editable at once
+// and takes a bounded multiple of its file's size in memory. The area lays a block out
+// as a whole, in a time that grows with the square of its formats and, within a word
+// wider than the area, of the word's length; and every run costs the document a fragment
+// and often a format of its own. The text is never cut: only formatting and the layout
+// into blocks give way.
+//
+// A block holds at most MaxBlockLength characters, and no word (shown characters
+// without a space, tab or line separator between them) of more than MaxWordLength: the
+// paragraph goes on in a continuation block, shown from a new line. (Hidden text, drawn
+// as nothing, stays with the text before it, and may take a block one character past.)
+// The block has the user state ContinuationBlockState; the writer joins it to the block
+// before it, so the file keeps its paragraphs. A paragraph split by typing Enter inside a
+// continuation block keeps that break: the new block has no such state.
+inline constexpr int MaxBlockLength = 16384;
+inline constexpr int MaxWordLength = 1000;
+inline constexpr int ContinuationBlockState = 0x5201;
+
+// A block takes at most MaxRunsPerBlock runs (stretches of one format, each piece of
+// hidden text counted as one), and the document at most one run per
+// BytesPerDocumentRun bytes of its file, but never fewer than MinDocumentRuns in all.
+// Past either bound no new format begins: shown text goes on in the format of the
+// block's last shown run, and hidden text is gathered into one piece of hidden text at
+// the end of its block.
+inline constexpr int MaxRunsPerBlock = 500;
+inline constexpr int BytesPerDocumentRun = 64;
+inline constexpr int MinDocumentRuns = 20000;
+
+// The area's layout stops making progress once a document grows taller than 8 388 607
+// pixels (the largest page it knows): 4 000 lines at the largest size hang it. The
+// reader estimates the height as it goes, each character taking its font's pixel size
+// squared times EstimatedLineSpacing over EstimatedLineWidth (its share of a wrapped
+// line, as if as wide as it is high) and each break a line of the default size; past
+// MaxEstimatedHeight the text is shown in the document's default size. A real analysis
+// of a few hundred lines stays far below.
+//
+// Past it a line break (\line, or a paragraph break past MaxParagraphs) takes no line
+// either: shown text takes a format with the bool property LineBreakMarkProperty, in
+// which a line break is the zero-width space LineBreakMark, written as \line again (a
+// zero-width space of the text itself keeps a format without the property).
+inline constexpr double MaxEstimatedHeight = 500000;
+inline constexpr double EstimatedLineSpacing = 1.25;
+inline constexpr double EstimatedLineWidth = 1000;
+inline constexpr char16_t LineBreakMark = 0x200B;
+inline constexpr int LineBreakMarkProperty = QTextFormat::UserProperty + 0x5204;
 
 // The characters that mark frame boundaries and embedded objects inside a QTextDocument:
 // never text of their own.

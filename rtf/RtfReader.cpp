@@ -11,8 +11,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <QTextBlock>
+
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +77,7 @@ class ImportPass {
 public:
     explicit ImportPass(QTextDocument* document);
     void run(QByteArrayView data);
+    void runPlain(QStringView text);
 
     // Control word handlers, reached through the table below; value is the handler's
     // own constant from the table (an alignment, a character, a code page, ...).
@@ -118,12 +122,20 @@ private:
     // Document text
     void beginText();
     void appendBytes(std::string_view bytes);
+    void appendPlain(QStringView text);
+    void beginDocument();
     void appendUnit(char16_t unit);
     void appendCodePoint(char32_t codePoint);
     void appendPendingCellTab();
     void resolveLoneSurrogate();
     void flushBytes();
     void flushRun();
+    void startRun(const CharacterProperties& requested);
+    void insertShown(const QString& text, QTextCharFormat format);
+    void splitBlock();
+    void flushParkedHidden();
+    void endBlock();
+    void applyParagraphFormat(Qt::Alignment alignment);
     void materializeParagraph();
     void finish();
     int codePageOfFont(int font) const;
@@ -157,7 +169,8 @@ private:
     // The run: text with one format that has not been inserted yet. Bytes of a
     // double-byte code page wait in m_runBytes until the character is complete.
     bool m_hasRun = false;
-    CharacterProperties m_runProperties;
+    CharacterProperties m_runRequested;  // the format the file asks for
+    CharacterProperties m_runProperties; // the format the run gets (see the bounds)
     QString m_runText;
     std::string m_runBytes;
     int m_runBytesCodePage = 0;
@@ -166,6 +179,8 @@ private:
     // A \par is held back until something follows it: the last \par of a file ends
     // the last paragraph rather than starting an empty one.
     bool m_paragraphPending = false;
+    // A \par past the paragraph limit, held back the same way as a line separator.
+    bool m_lineBreakPending = false;
     bool m_blockHasText = false;
     Qt::Alignment m_blockAlignment = Qt::AlignLeft;
     // A group closed after the paragraph's last text and took the alignment that text
@@ -175,6 +190,27 @@ private:
     // waits until text follows it in the same paragraph.
     bool m_cellTabPending = false;
     int m_paragraphs = 1;
+
+    // The bounds on what one block and the whole document hold (RtfFormat.h).
+    int m_runBudget = MinDocumentRuns;
+    int m_documentRuns = 0;
+    int m_blockRuns = 0;
+    int m_blockLength = 0;
+    int m_wordLength = 0;
+    bool m_splitPending = false;
+    int m_paragraphStart = 0; // position of the paragraph's first block
+    bool m_paragraphSplit = false; // the paragraph has continuation blocks
+    // Past the bounds hidden text waits here, to be inserted as one object at the end
+    // of its block, and shown text keeps the format of the last shown run.
+    bool m_runParked = false;
+    CharacterProperties m_parkedProperties;
+    QString m_parkedHidden;
+    bool m_hasShownRun = false;
+    CharacterProperties m_lastShownProperties;
+    // The document's height in pixels as estimated for the font sizes bound, and the
+    // height of a character without a size of its own.
+    double m_estimatedHeight = 0;
+    double m_defaultPixels = 16;
 };
 
 struct ControlWordEntry {
@@ -348,12 +384,9 @@ ImportPass::ImportPass(QTextDocument* document)
 
 void ImportPass::run(QByteArrayView data)
 {
-    m_cursor.beginEditBlock();
-    m_cursor.select(QTextCursor::Document);
-    m_cursor.removeSelectedText();
-    m_cursor.setBlockFormat(QTextBlockFormat());
-    m_cursor.setBlockCharFormat(QTextCharFormat());
-    m_cursor.setCharFormat(QTextCharFormat());
+    m_runBudget = int(std::clamp<qsizetype>(data.size() / BytesPerDocumentRun, MinDocumentRuns,
+                                            std::numeric_limits<int>::max()));
+    beginDocument();
 
     RtfTokenizer tokenizer(data);
     for (RtfToken token = tokenizer.next(); token.type != RtfTokenType::End;
@@ -407,6 +440,54 @@ void ImportPass::run(QByteArrayView data)
     m_cursor.endEditBlock();
 }
 
+void ImportPass::beginDocument()
+{
+    const QFont defaultFont = m_cursor.document()->defaultFont();
+    if (defaultFont.pixelSize() > 0)
+        m_defaultPixels = defaultFont.pixelSize();
+    else if (defaultFont.pointSizeF() > 0)
+        m_defaultPixels = defaultFont.pointSizeF() * 96.0 / 72.0;
+    m_cursor.beginEditBlock();
+    m_cursor.select(QTextCursor::Document);
+    m_cursor.removeSelectedText();
+    m_cursor.setBlockFormat(QTextBlockFormat());
+    m_cursor.setBlockCharFormat(QTextCharFormat());
+    m_cursor.setCharFormat(QTextCharFormat());
+}
+
+void ImportPass::runPlain(QStringView text)
+{
+    beginDocument();
+    m_groups.emplace_back();
+    qsizetype start = 0;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] != u'\n')
+            continue;
+        appendPlain(text.sliced(start, index - start));
+        paragraphBreak({}, 0);
+        start = index + 1;
+    }
+    appendPlain(text.sliced(start));
+    finish();
+    // Plain text keeps every line break: a final one leaves an empty last paragraph
+    // (or, past the limit on paragraphs, a final line separator).
+    if (m_lineBreakPending) {
+        m_lineBreakPending = false;
+        appendUnit(0x2028);
+        flushRun();
+    }
+    materializeParagraph();
+    m_cursor.endEditBlock();
+}
+
+void ImportPass::appendPlain(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    beginText();
+    m_runText.append(text);
+}
+
 void ImportPass::openGroup()
 {
     if (m_groups.size() >= std::size_t(MaxGroupDepth)) {
@@ -431,9 +512,11 @@ bool ImportPass::closeGroup()
         finishFontDefinition(); // "{\f1 Arial}" without the ";" still names the font
     if (m_groups.size() == 1)
         return true; // the root stays for finish()
-    if (m_hasRun && m_runProperties.hidden && !m_runText.isEmpty()) {
+    if (m_hasRun && m_runProperties.hidden
+        && (!m_runText.isEmpty() || !m_runBytes.empty() || m_highSurrogate != 0)) {
         // Each group of hidden text is one object, so that "{\v a}{\v b}" written for
-        // two objects reads back as two, not one.
+        // two objects reads back as two, not one; also when its last bytes still wait
+        // for the second byte of a double-byte character.
         resolveLoneSurrogate();
         flushRun();
     }
@@ -585,17 +668,23 @@ void ImportPass::paragraphBreak(const RtfToken&, int)
     if (state().destination != Destination::Text)
         return;
     if (m_paragraphs + (m_paragraphPending ? 1 : 0) >= MaxParagraphs) {
-        appendUnit(0x2028);
+        // Past the limit a break becomes a line separator in the last paragraph, but
+        // only once something follows it: the file's final \par still just ends the
+        // last paragraph, so a document at the limit reads back as it was written.
+        if (m_lineBreakPending) {
+            m_lineBreakPending = false;
+            appendUnit(0x2028);
+        }
+        m_lineBreakPending = true;
         return;
     }
     resolveLoneSurrogate();
     flushRun();
     materializeParagraph();
+    endBlock();
     // A paragraph takes the paragraph properties in force at its \par, or those its
     // text was written under when they ended with a group before the \par.
-    QTextBlockFormat format;
-    format.setAlignment(m_alignmentClosedWithGroup ? m_blockAlignment : state().alignment);
-    m_cursor.setBlockFormat(format);
+    applyParagraphFormat(m_alignmentClosedWithGroup ? m_blockAlignment : state().alignment);
     m_paragraphPending = true;
     m_alignmentClosedWithGroup = false;
     m_cellTabPending = false;
@@ -782,11 +871,16 @@ void ImportPass::beginText()
 {
     materializeParagraph();
     const CharacterProperties& properties = state().character;
-    if (!m_hasRun || !(properties == m_runProperties)) {
+    if (!m_hasRun || !(properties == m_runRequested)) {
         resolveLoneSurrogate();
         flushRun();
-        m_runProperties = properties;
-        m_hasRun = true;
+        startRun(properties);
+    }
+    if (m_lineBreakPending) {
+        m_lineBreakPending = false;
+        flushBytes();
+        resolveLoneSurrogate();
+        m_runText.append(QChar(0x2028));
     }
     m_blockHasText = true;
     m_blockAlignment = state().alignment;
@@ -904,15 +998,162 @@ void ImportPass::flushRun()
         else if (unit == 0x2029)
             character = QChar(0x2028);
     }
+    if (m_runProperties.hidden && !m_runParked
+        && (m_blockRuns >= MaxRunsPerBlock || m_documentRuns >= m_runBudget)) {
+        // A further group of hidden text in the same format, past the bounds.
+        if (m_parkedHidden.isEmpty())
+            m_parkedProperties = m_runProperties;
+        m_runParked = true;
+    }
+    if (m_runParked) {
+        m_parkedHidden += m_runText;
+        m_runText.clear();
+        return;
+    }
     QTextCharFormat format = charFormat(m_runProperties);
     if (m_runProperties.hidden) {
+        // The object character, drawn as nothing, stays with the text before it: a
+        // split waits for the next shown character, so that the same text read again
+        // is split at the same places.
         format.setObjectType(HiddenTextObject);
         format.setProperty(HiddenTextProperty, m_runText);
         m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
+        if (++m_blockLength >= MaxBlockLength)
+            m_splitPending = true;
     } else {
-        m_cursor.insertText(m_runText, format);
+        insertShown(m_runText, format);
+        m_lastShownProperties = m_runProperties;
+        m_hasShownRun = true;
     }
+    ++m_blockRuns;
+    ++m_documentRuns;
     m_runText.clear();
+}
+
+void ImportPass::startRun(const CharacterProperties& requested)
+{
+    m_runRequested = requested;
+    m_runProperties = requested;
+    m_runParked = false;
+    m_hasRun = true;
+    if (m_estimatedHeight > MaxEstimatedHeight)
+        m_runProperties.halfPoints = 0;
+    if (m_blockRuns < MaxRunsPerBlock && m_documentRuns < m_runBudget)
+        return;
+    // Past the bounds no new format begins: hidden text waits for the end of the
+    // block, shown text goes on in the format of the last shown run.
+    if (requested.hidden) {
+        if (m_parkedHidden.isEmpty())
+            m_parkedProperties = requested;
+        m_runParked = true;
+    } else if (m_hasShownRun) {
+        m_runProperties = m_lastShownProperties;
+    }
+}
+
+void ImportPass::insertShown(const QString& text, QTextCharFormat format)
+{
+    // A character adds its share of a line of the area's width, a line separator a
+    // whole line; past MaxEstimatedHeight the rest is shown in the default size, and
+    // line separators become marks in a format that says so.
+    double pixels = m_runProperties.halfPoints > 0 ? m_runProperties.halfPoints * 2.0 / 3.0 : m_defaultPixels;
+    // A block ends after MaxBlockLength characters, or after MaxWordLength characters
+    // without a space; the paragraph goes on in a continuation block. The split waits
+    // for the next character, so that no empty block is left at a paragraph's end, and
+    // never falls between the halves of a surrogate pair.
+    QString pending;
+    const auto insertPending = [&] {
+        if (!pending.isEmpty())
+            m_cursor.insertText(pending, format);
+        pending.clear();
+    };
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (m_splitPending && !QChar::isLowSurrogate(unit)) {
+            insertPending();
+            splitBlock();
+        }
+        const bool pastHeight = m_estimatedHeight > MaxEstimatedHeight;
+        if (pastHeight && !format.boolProperty(LineBreakMarkProperty) && !QChar::isLowSurrogate(unit)) {
+            insertPending();
+            m_runProperties.halfPoints = 0;
+            format = charFormat(m_runProperties);
+            format.setProperty(LineBreakMarkProperty, true);
+            pixels = m_defaultPixels;
+        }
+        if (pastHeight && unit == LineBreakMark) {
+            // A zero-width space of the text itself is not a mark: it keeps a format
+            // of its own.
+            insertPending();
+            QTextCharFormat plain = format;
+            plain.clearProperty(LineBreakMarkProperty);
+            m_cursor.insertText(QString(character), plain);
+        } else {
+            pending.append(pastHeight && unit == 0x2028 ? QChar(LineBreakMark) : character);
+        }
+        if (pastHeight && unit == 0x2028) {
+            // The mark takes no line, and is a letter of a word for the bounds.
+            ++m_wordLength;
+        } else {
+            m_wordLength = (unit == u' ' || unit == u'\t' || unit == 0x2028 || unit == 0x3000) ? 0 : m_wordLength + 1;
+            m_estimatedHeight += unit == 0x2028 ? pixels * EstimatedLineSpacing
+                                                : pixels * pixels * EstimatedLineSpacing / EstimatedLineWidth;
+        }
+        ++m_blockLength;
+        if (m_wordLength >= MaxWordLength || m_blockLength >= MaxBlockLength)
+            m_splitPending = true;
+    }
+    insertPending();
+}
+
+void ImportPass::splitBlock()
+{
+    flushParkedHidden();
+    m_cursor.insertBlock(m_cursor.blockFormat(), QTextCharFormat());
+    m_cursor.block().setUserState(ContinuationBlockState);
+    m_paragraphSplit = true;
+    m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
+    m_splitPending = false;
+    m_blockLength = 0;
+    m_wordLength = 0;
+    m_blockRuns = 0;
+}
+
+void ImportPass::flushParkedHidden()
+{
+    if (m_parkedHidden.isEmpty())
+        return;
+    QTextCharFormat format = charFormat(m_parkedProperties);
+    format.setObjectType(HiddenTextObject);
+    format.setProperty(HiddenTextProperty, m_parkedHidden);
+    m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
+    m_parkedHidden.clear();
+    ++m_blockLength;
+}
+
+void ImportPass::endBlock()
+{
+    flushParkedHidden();
+    m_splitPending = false;
+    m_blockLength = 0;
+    m_wordLength = 0;
+    m_blockRuns = 0;
+}
+
+void ImportPass::applyParagraphFormat(Qt::Alignment alignment)
+{
+    // The paragraph may have been split into continuation blocks: each of them takes
+    // the paragraph's format.
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    if (!m_paragraphSplit) {
+        m_cursor.setBlockFormat(format);
+        return;
+    }
+    QTextCursor paragraph(m_cursor);
+    paragraph.setPosition(m_paragraphStart);
+    paragraph.setPosition(m_cursor.position(), QTextCursor::KeepAnchor);
+    paragraph.setBlockFormat(format);
 }
 
 void ImportPass::materializeParagraph()
@@ -921,6 +1162,9 @@ void ImportPass::materializeParagraph()
         return;
     m_paragraphPending = false;
     m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    m_paragraphStart = m_cursor.position();
+    m_paragraphSplit = false;
+    m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
     ++m_paragraphs;
     m_blockHasText = false;
     m_alignmentClosedWithGroup = false;
@@ -936,9 +1180,8 @@ void ImportPass::finish()
     flushRun();
     if (m_paragraphPending)
         return; // the last \par ended the last paragraph
-    QTextBlockFormat format;
-    format.setAlignment(m_blockHasText ? m_blockAlignment : state().alignment);
-    m_cursor.setBlockFormat(format);
+    endBlock();
+    applyParagraphFormat(m_blockHasText ? m_blockAlignment : state().alignment);
 }
 
 } // namespace
@@ -951,6 +1194,14 @@ bool RtfReader::looksLikeRtf(QByteArrayView data)
                || data[start] == '\n'))
         ++start;
     return data.sliced(start).startsWith("{\\rtf");
+}
+
+void RtfReader::readPlainText(QStringView text, QTextDocument* document)
+{
+    if (document == nullptr)
+        return;
+    ImportPass pass(document);
+    pass.runPlain(text);
 }
 
 bool RtfReader::read(QByteArrayView data, QTextDocument* document)

@@ -8,6 +8,7 @@
 // per byte are bounded. Knows no widget.
 
 #include <QByteArrayView>
+#include <QStringView>
 
 class QTextDocument;
 
@@ -20,6 +21,9 @@ public:
     // Replaces the whole content of document by the RTF in data. Returns false, leaving
     // the document untouched, when data does not look like RTF.
     bool read(QByteArrayView data, QTextDocument* document);
+    // Replaces the whole content of document by text, whose "\n" each end a paragraph,
+    // within the same bounds as RTF (RtfFormat.h), in the document's default font.
+    static void readPlainText(QStringView text, QTextDocument* document);
 };
 
 } // namespace vizode::rtf

@@ -116,8 +116,6 @@ private:
     CodePageDecoder m_codePages;
 
     QByteArray m_output;
-    RunFormat m_currentFormat;
-    bool m_formatWritten = false;
 };
 
 ExportPass::ExportPass(const QTextDocument* document)
@@ -191,6 +189,8 @@ RunFormat ExportPass::resolve(const QTextCharFormat& format, QString& family)
 void ExportPass::collect()
 {
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        // A continuation block is the rest of the paragraph before it.
+        const bool continues = block.userState() == ContinuationBlockState && !m_paragraphs.empty();
         Paragraph paragraph{block.blockFormat().alignment(), {}};
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();
@@ -209,12 +209,20 @@ void ExportPass::collect()
                     paragraph.runs.push_back(run);
             } else {
                 run.text = piece.text();
+                if (format.boolProperty(LineBreakMarkProperty))
+                    run.text.replace(QChar(LineBreakMark), QChar(0x2028));
                 paragraph.runs.push_back(run);
             }
             if (run.charset < 0 && hasCodePage1251Text(run.text))
                 m_cyrillicFaces.insert(run.family);
         }
-        m_paragraphs.push_back(std::move(paragraph));
+        if (continues) {
+            std::vector<Run>& runs = m_paragraphs.back().runs;
+            runs.insert(runs.end(), std::make_move_iterator(paragraph.runs.begin()),
+                        std::make_move_iterator(paragraph.runs.end()));
+        } else {
+            m_paragraphs.push_back(std::move(paragraph));
+        }
     }
 }
 
@@ -292,18 +300,39 @@ void ExportPass::writeParagraph(const Paragraph& paragraph)
         m_output += "\\pard\\qr ";
     else
         m_output += "\\pard\\ql ";
+    // Each stretch of one format is a group of its own that states the whole format,
+    // and nothing outside the groups changes the character format: no \plain is needed,
+    // which some readers take as an order to drop the formatting of the paragraph so far.
+    bool groupOpen = false;
+    RunFormat groupFormat;
     for (const Run& run : paragraph.runs) {
-        if (!m_formatWritten || !(run.format == m_currentFormat))
-            writeRunFormat(run.format);
         const int codePage = m_fonts[std::size_t(run.format.font)].codePage;
         if (run.hidden) {
-            m_output += "{\\v ";
+            // Each piece of hidden text is its own group, so that two pieces side by
+            // side read back as two.
+            if (groupOpen)
+                m_output += '}';
+            groupOpen = false;
+            m_output += '{';
+            writeRunFormat(run.format);
+            m_output += "\\v ";
             writeText(run.text, codePage);
             m_output += '}';
-        } else {
-            writeText(run.text, codePage);
+            continue;
         }
+        if (!groupOpen || !(run.format == groupFormat)) {
+            if (groupOpen)
+                m_output += '}';
+            m_output += '{';
+            writeRunFormat(run.format);
+            m_output += ' ';
+            groupOpen = true;
+            groupFormat = run.format;
+        }
+        writeText(run.text, codePage);
     }
+    if (groupOpen)
+        m_output += '}';
     // Every paragraph ends with \par, the last one included, as rich-text controls
     // write it; the reader takes a final \par as the end of the last paragraph.
     m_output += "\\par\r\n";
@@ -311,8 +340,7 @@ void ExportPass::writeParagraph(const Paragraph& paragraph)
 
 void ExportPass::writeRunFormat(const RunFormat& format)
 {
-    m_output += "\\plain\\f" + QByteArray::number(format.font) + "\\fs"
-        + QByteArray::number(format.halfPoints);
+    m_output += "\\f" + QByteArray::number(format.font) + "\\fs" + QByteArray::number(format.halfPoints);
     if (format.bold)
         m_output += "\\b";
     if (format.italic)
@@ -323,9 +351,6 @@ void ExportPass::writeRunFormat(const RunFormat& format)
         m_output += "\\strike";
     if (format.colour != 0)
         m_output += "\\cf" + QByteArray::number(format.colour);
-    m_output += ' ';
-    m_currentFormat = format;
-    m_formatWritten = true;
 }
 
 void ExportPass::writeText(QStringView text, int codePage)

@@ -286,9 +286,44 @@ TEST_F(CompanionLoad, CompanionOfManyShortLinesLoadsInBoundedTimeAndParagraphs)
     timer.start();
     commands.loadCompanion(path(QStringLiteral("X.txt")));
     EXPECT_LT(timer.elapsed(), 60000);
-    EXPECT_EQ(document()->blockCount(), rtf::MaxParagraphs);
-    EXPECT_EQ(document()->characterCount(), 4 + LineCount + 1);
+    // The last paragraph's line separators go on in continuation blocks, which are not
+    // paragraphs of their own; every line break is kept.
+    int paragraphCount = 0;
+    qsizetype characters = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.userState() != rtf::ContinuationBlockState)
+            ++paragraphCount;
+        characters += block.length() - 1;
+    }
+    EXPECT_EQ(paragraphCount, rtf::MaxParagraphs);
+    EXPECT_EQ(characters + paragraphCount - 1, 4 + LineCount);
     EXPECT_EQ(document()->begin().text(), QStringLiteral("text"));
+}
+
+TEST_F(CompanionLoad, PlainTextCompanionIsGivenToTheAreaInBoundedBlocks)
+{
+    // A word of a million letters took the area 30 s to lay out as one block; a plain-text
+    // companion is split into blocks as an RTF one is, and keeps its text.
+    const QByteArray word(1000000, 'a');
+    const QByteArray words = QByteArray("word ").repeated(100000);
+    writeFile(QStringLiteral("X.rtf"), word + "\r\n" + words);
+    commands.loadCompanion(path(QStringLiteral("X.txt")));
+
+    QStringList joined;
+    int longestBlock = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        longestBlock = std::max(longestBlock, block.length() - 1);
+        if (block.userState() == rtf::ContinuationBlockState && !joined.isEmpty())
+            joined.last() += block.text();
+        else
+            joined.append(block.text());
+    }
+    // Fixed here rather than taken from the bounds: what the area lays out at once.
+    EXPECT_LE(longestBlock, 20000);
+    EXPECT_LE(document()->begin().length() - 1, 2000);
+    ASSERT_EQ(joined.size(), 2);
+    EXPECT_TRUE(joined[0] == QString::fromLatin1(word));
+    EXPECT_TRUE(joined[1] == QString::fromLatin1(words));
 }
 
 TEST_F(AreaFixture, ClearAtStartUpLeavesAnEmptyUnmodifiedAreaWithoutHistory)

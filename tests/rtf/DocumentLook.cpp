@@ -1,5 +1,7 @@
 #include "DocumentLook.h"
 
+#include "RtfFormat.h"
+
 #include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -132,6 +134,30 @@ QString rawText(const QTextDocument& document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         paragraphs.append(block.text());
     return paragraphs.join(u'\n');
+}
+
+QStringList savedParagraphs(const QTextDocument& document)
+{
+    QStringList paragraphs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString text;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QString piece = fragment.fragment().text();
+            if (fragment.fragment().charFormat().boolProperty(LineBreakMarkProperty))
+                piece.replace(QChar(LineBreakMark), QChar(0x2028));
+            text += piece;
+        }
+        if (block.userState() == ContinuationBlockState && !paragraphs.isEmpty())
+            paragraphs.last() += text;
+        else
+            paragraphs.append(text);
+    }
+    return paragraphs;
+}
+
+QString savedText(const QTextDocument& document)
+{
+    return savedParagraphs(document).join(u'\n');
 }
 
 } // namespace vizode::rtf::test

@@ -48,4 +48,9 @@ std::string describe(const QTextDocument& document);
 // The paragraphs' raw text (line separators and tabs kept), joined with '\n'.
 QString rawText(const QTextDocument& document);
 
+// The text as it is saved: like rawText, but continuation blocks joined to the block
+// before them and the marks of line breaks past the height bound read as line separators.
+QStringList savedParagraphs(const QTextDocument& document);
+QString savedText(const QTextDocument& document);
+
 } // namespace vizode::rtf::test

@@ -1,10 +1,12 @@
 // Inputs that once broke the reader: each gives its text, which survives the writer.
 
+#include "RtfFormat.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,25 @@
 namespace vizode::rtf::test {
 namespace {
 
+// The paragraphs' text with each piece of hidden text shown as "[its text]", so that
+// two pieces merged into one read differently from two kept apart.
 QString paragraphs(const QTextDocument& document)
 {
     QStringList texts;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        texts.append(block.text());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString text;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            if (piece.charFormat().objectType() != HiddenTextObject) {
+                text += piece.text();
+                continue;
+            }
+            const QString hidden = piece.charFormat().stringProperty(HiddenTextProperty);
+            for (qsizetype count = piece.length(); count > 0; --count)
+                text += u'[' + hidden + u']';
+        }
+        texts.append(text);
+    }
     return texts.join(u'\n');
 }
 
@@ -38,15 +54,22 @@ TEST(RtfFoundInputs, GiveTheirTextAndSurviveTheWriter)
         {"object mark as unicode", QByteArray("{\\rtf\\u-4"), QString(QChar(0xFFFD))},
         {"object mark as UTF-8 among letters",
          QByteArray("{\\rtf1\\ansicpg65001 a\xef\xbf\xbc" "b}"), QString::fromUtf16(u"a\uFFFDb")},
+        // The bytes of a double-byte font wait for the character's second byte; the
+        // first group of hidden text ended with its bytes still waiting, and the second
+        // group's text joined them as one piece.
+        {"two hidden groups side by side in a double-byte font",
+         QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset204 Arial;}}"
+                    "\\f0 x{\\v , }{\\v Y}z\\par}"),
+         QStringLiteral("x[, ][Y]z")},
     };
     for (const auto& [name, bytes, text] : rows) {
         SCOPED_TRACE(name);
         QTextDocument document;
         ASSERT_TRUE(RtfReader().read(bytes, &document));
-        EXPECT_EQ(paragraphs(document), text);
+        EXPECT_EQ(paragraphs(document).toStdString(), text.toStdString());
         QTextDocument again;
         ASSERT_TRUE(RtfReader().read(RtfWriter().write(&document), &again));
-        EXPECT_EQ(paragraphs(again), text);
+        EXPECT_EQ(paragraphs(again).toStdString(), text.toStdString());
     }
 }
 

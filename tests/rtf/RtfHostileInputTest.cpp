@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RtfHostileInput, testing::ValuesIn(hostileCases
 // earlier one that has the same hash, and formats that differ only in their face all
 // had one hash, so this took minutes. The reader keeps the work per run independent of
 // the number of faces; the limit only catches a return of the quadratic time, with room
-// for a loaded machine (it reads in well under a second).
+// for a loaded machine (it reads in well under a second). Each face has a paragraph of
+// its own, so that only the document's bound on runs stops new faces: past it the text
+// goes on in the last face.
 TEST(RtfManyFonts, ReadInBoundedTime)
 {
     constexpr int FontCount = 50000;
@@ -133,18 +135,21 @@ TEST(RtfManyFonts, ReadInBoundedTime)
         data += "{\\f" + QByteArray::number(index) + "\\fcharset0 Face" + QByteArray::number(index) + ";}";
     data += "}";
     for (int index = 0; index < FontCount; ++index)
-        data += "\\f" + QByteArray::number(index) + " x";
+        data += "\\f" + QByteArray::number(index) + " x\\par ";
     data += "}";
+    const int runsAllowed = std::max<int>(MinDocumentRuns, int(data.size() / BytesPerDocumentRun));
+    ASSERT_LT(runsAllowed, FontCount);
 
     auto document = analysisDocument();
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(RtfReader().read(data, document.get()));
     const qint64 readMs = timer.elapsed();
-    EXPECT_EQ(rawText(*document), QString(FontCount, u'x'));
+    EXPECT_EQ(rawText(*document), QStringLiteral("x\n").repeated(FontCount - 1) + u'x');
     const QByteArray written = RtfWriter().write(document.get());
     EXPECT_LT(timer.elapsed(), 20000) << "reading took " << readMs << " ms";
-    EXPECT_NE(written.indexOf("Face49999;"), -1);
+    EXPECT_NE(written.indexOf("Face" + QByteArray::number(runsAllowed - 1) + ";"), -1);
+    EXPECT_EQ(written.indexOf("Face" + QByteArray::number(runsAllowed) + ";"), -1);
 }
 
 TEST(RtfManyParagraphs, AreKeptAsLineSeparatorsPastTheLimit)
@@ -157,8 +162,39 @@ TEST(RtfManyParagraphs, AreKeptAsLineSeparatorsPastTheLimit)
     timer.start();
     ASSERT_TRUE(RtfReader().read(data, document.get()));
     EXPECT_LT(timer.elapsed(), 30000);
-    EXPECT_EQ(document->blockCount(), MaxParagraphs);
-    EXPECT_EQ(document->lastBlock().text(), QStringLiteral("a\u2028").repeated(5001));
+    const QStringList paragraphs = savedParagraphs(*document);
+    EXPECT_EQ(paragraphs.size(), MaxParagraphs);
+    // The file's final \par ends the last paragraph, past the limit as well.
+    EXPECT_EQ(paragraphs.last(), QStringLiteral("a\u2028").repeated(5000) + u'a');
+}
+
+TEST(RtfManyParagraphs, DocumentsAtTheLimitAreStableThroughSaveAndLoad)
+{
+    // A file ends its last paragraph with \par: at the limit that \par must still end the
+    // paragraph, not become a line separator that every save and load adds again.
+    for (const int count : {MaxParagraphs - 1, MaxParagraphs, MaxParagraphs + 1}) {
+        SCOPED_TRACE(count);
+        auto document = analysisDocument();
+        QStringList lines;
+        for (int index = 0; index < count; ++index)
+            lines.append(QString::number(index));
+        document->setPlainText(lines.join(u'\n'));
+
+        // The texts are compared whole, and their ends shown where they differ.
+        const auto ending = [](const QString& text) { return text.right(24).toStdString(); };
+        auto once = analysisDocument();
+        ASSERT_TRUE(RtfReader().read(RtfWriter().write(document.get()), once.get()));
+        if (count <= MaxParagraphs) {
+            EXPECT_EQ(ending(savedText(*once)), ending(savedText(*document)));
+            EXPECT_TRUE(savedText(*once) == savedText(*document));
+        } else {
+            EXPECT_EQ(savedText(*once).right(18).toStdString(), "99998\n99999\u2028" "100000");
+        }
+        auto twice = analysisDocument();
+        ASSERT_TRUE(RtfReader().read(RtfWriter().write(once.get()), twice.get()));
+        EXPECT_EQ(ending(savedText(*twice)), ending(savedText(*once)));
+        EXPECT_TRUE(savedText(*twice) == savedText(*once));
+    }
 }
 
 TEST(RtfRandomInput, RandomBytesGiveADocument)

@@ -133,7 +133,7 @@ TEST(RtfRoundTripDefaultFont, FragmentsWithoutFormatGetTheDefaultFontInTheFile)
     const QByteArray rtf = RtfWriter().write(original.get());
     EXPECT_NE(rtf.indexOf("{\\f0\\fnil\\fcharset0 Courier New;}"), -1) << rtf.toStdString();
     // 16 pixels at 96 dpi are 12 points, \fs24.
-    EXPECT_NE(rtf.indexOf("\\plain\\f0\\fs24 x"), -1) << rtf.toStdString();
+    EXPECT_NE(rtf.indexOf("{\\f0\\fs24 x"), -1) << rtf.toStdString();
 
     // Read into a document with another default font, the text keeps the face and
     // size it was shown with.
@@ -231,8 +231,7 @@ TEST(RtfRoundTripHidden, HiddenTextStaysHiddenAndIsWrittenBack)
 
     const QByteArray written = RtfWriter().write(document.get());
     SCOPED_TRACE(written.toStdString());
-    EXPECT_NE(written.indexOf("{\\v \\u1089\\'f1\\u1082\\'ea\\u1088\\'f0\\u1099\\'fb\\u1090\\'f2\\u1086\\'ee}"), -1);
-    EXPECT_NE(written.indexOf("\\b {\\v "), -1);
+    EXPECT_NE(written.indexOf("{\\f0\\fs24\\b\\v \\u1089\\'f1\\u1082\\'ea\\u1088\\'f0\\u1099\\'fb\\u1090\\'f2\\u1086\\'ee}"), -1);
     auto again = analysisDocument();
     ASSERT_TRUE(RtfReader().read(written, again.get()));
     EXPECT_EQ(describe(*again), describe(*document));
@@ -243,7 +242,7 @@ TEST(RtfRoundTripHidden, HiddenTextStaysHiddenAndIsWrittenBack)
     cursor.setPosition(6);
     cursor.insertText(QStringLiteral("!"));
     EXPECT_EQ(rawText(*again), QStringLiteral("shown\uFFFC!end"));
-    EXPECT_NE(RtfWriter().write(again.get()).indexOf("}!\\plain"), -1);
+    EXPECT_NE(RtfWriter().write(again.get()).indexOf("\\'ee}{\\f0\\fs24\\b !}{\\f0\\fs24 end}"), -1);
 }
 
 } // namespace

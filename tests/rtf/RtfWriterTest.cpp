@@ -27,7 +27,7 @@ TEST(RtfWriterLayout, CyrillicParagraphInTheDefaultFont)
               "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\r\n"
               "{\\fonttbl{\\f0\\fnil\\fcharset204 Courier New;}}\r\n"
               "{\\colortbl ;}\r\n"
-              "\\pard\\qc \\plain\\f0\\fs24 \\u1055\\'cf\\u1088\\'f0\\u1080\\'e8\\u1074\\'e2\\u1077\\'e5\\u1090\\'f2\\par\r\n"
+              "\\pard\\qc {\\f0\\fs24 \\u1055\\'cf\\u1088\\'f0\\u1080\\'e8\\u1074\\'e2\\u1077\\'e5\\u1090\\'f2}\\par\r\n"
               "}\r\n");
 }
 
@@ -43,8 +43,8 @@ TEST(RtfWriterLayout, FacesColoursAndRunsWithTheirAttributes)
               "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\r\n"
               "{\\fonttbl{\\f0\\fnil\\fcharset204 Courier New;}{\\f1\\fnil\\fcharset0 Arial;}}\r\n"
               "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
-              "\\pard\\qr \\plain\\f1\\fs24\\b\\cf1 a\\{b\\}\\plain\\f0\\fs24 \\u8364\\'88\\u-10179\\'3f\\u-8704\\'3f\\par\r\n"
-              "\\pard\\qj \\plain\\f0\\fs19\\i\\ul\\strike\\cf2 x\\plain\\f1\\fs24\\b\\cf1 y\\par\r\n"
+              "\\pard\\qr {\\f1\\fs24\\b\\cf1 a\\{b\\}}{\\f0\\fs24 \\u8364\\'88\\u-10179\\'3f\\u-8704\\'3f}\\par\r\n"
+              "\\pard\\qj {\\f0\\fs19\\i\\ul\\strike\\cf2 x}{\\f1\\fs24\\b\\cf1 y}\\par\r\n"
               "}\r\n");
 }
 
@@ -62,7 +62,7 @@ struct EncodingCase {
     const char* name;
     QString text;
     const char* charset; // of the default face, "0" or "204"
-    const char* body;    // what the paragraph holds after "\plain\f0\fs24 "
+    const char* body;    // what the paragraph's group holds after "{\f0\fs24 "
 };
 
 void PrintTo(const EncodingCase& encoding, std::ostream* out)
@@ -78,7 +78,7 @@ TEST_P(RtfWriterEncoding, WritesTheCharacter)
     EXPECT_NE(rtf.find(std::string("\\fcharset") + GetParam().charset + " Courier New;"),
               std::string::npos)
         << rtf;
-    EXPECT_NE(rtf.find(std::string("\\plain\\f0\\fs24 ") + GetParam().body + "\\par\r\n"),
+    EXPECT_NE(rtf.find(std::string("{\\f0\\fs24 ") + GetParam().body + "}\\par\r\n"),
               std::string::npos)
         << rtf;
 }
