@@ -13,6 +13,7 @@
 #include "ChartSet.h"
 #include "Dialogs.h"
 #include "Figures.h"
+#include "WorkArea.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -150,6 +151,8 @@ private:
     report::Examination m_examination;
     dialogs::FileDialogSettings m_openDialog;
     dialogs::FileDialogSettings m_saveDialog;
+    // Kept from one chart export to the next, so repeated exports touch no new pages.
+    gif::WorkArea m_gifWork;
 
     std::unique_ptr<results::ChartSet> m_chartSet;
     std::unique_ptr<analysis::AnalysisCommands> m_analysis;

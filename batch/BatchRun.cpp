@@ -138,7 +138,7 @@ std::unique_ptr<QTextDocument> companionAnalysis(const QString& resultsFile)
     return document;
 }
 
-Outcome processFile(const Job& job, const QString& path, const QString& claimedBy)
+Outcome processFile(const Job& job, const QString& path, const QString& claimedBy, gif::WorkArea& gifWork)
 {
     Outcome outcome;
     try {
@@ -171,8 +171,8 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
 
         const std::array<chart::ChartContent, 3> charts = chartContents(examination, *job.stage);
         if (job.options.gif) {
-            exporting::writeGifFile(charts12Picture(charts, examination, *job.stage), gif12);
-            exporting::writeGifFile(chart3Picture(charts, examination, *job.stage), gif3);
+            exporting::writeGifFile(charts12Picture(charts, examination, *job.stage), gif12, &gifWork);
+            exporting::writeGifFile(chart3Picture(charts, examination, *job.stage), gif3, &gifWork);
         }
         if (job.options.pdf) {
             const std::unique_ptr<QTextDocument> analysis = companionAnalysis(path);
@@ -416,12 +416,13 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     std::vector<std::thread> workers;
     for (int w = 0; w < threads; ++w) {
         workers.emplace_back([&] {
+            gif::WorkArea gifWork; // this worker's own, kept from file to file
             for (qsizetype i = next++; i < files.size(); i = next++) {
                 {
                     std::unique_lock lock(mutex);
                     room.wait(lock, [&] { return i < flushed + aheadLimit; });
                 }
-                Outcome outcome = processFile(job, files[i], claimedBy[static_cast<std::size_t>(i)]);
+                Outcome outcome = processFile(job, files[i], claimedBy[static_cast<std::size_t>(i)], gifWork);
                 const std::lock_guard lock(mutex);
                 done.emplace(i, std::move(outcome));
                 ready.notify_one();

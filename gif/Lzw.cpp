@@ -169,7 +169,7 @@ void encodeRows(MemoryStream& target, const LzwCodeConstants& constants, LzwCode
 } // namespace
 
 void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool interlaced,
-                     const uint8_t* rows, const ProgressCallback& progress)
+                     const uint8_t* rows, const ProgressCallback& progress, WorkArea* area)
 {
     const int bitCount = header.biBitCount;
     if ((bitCount != 1 && bitCount != 4 && bitCount != 8) || header.biWidth < 0
@@ -198,11 +198,11 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     LzwCodePacker packer(target, constants);
     std::unique_ptr<LzwDictionaryWalk> walk;
     if (fewValues)
-        walk = makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount));
+        walk = makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount), area);
     else if (mostlyRuns(rows, width, height, stride))
-        walk = makeLzwHashedRunWalk(packer, constants);
+        walk = makeLzwHashedRunWalk(packer, constants, area);
     else
-        walk = makeLzwHashWalk(packer);
+        walk = makeLzwHashWalk(packer, area);
     // Room for the coded data at once, so that it rarely grows (and is rarely held twice
     // while it does): rasters of few values code to well under an eighth of their bytes,
     // those of many values (anti-aliased charts, photographs) mostly to under half.
@@ -222,7 +222,7 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     });
 }
 
-void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCallback& progress)
+void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCallback& progress, WorkArea* area)
 {
     const std::size_t height = runs.height > 0 ? static_cast<std::size_t>(runs.height) : 0;
     if (runs.width < 0 || runs.height < 0 || runs.rowStarts.size() != height + 1 || runs.rowStarts.back() != runs.runs.size())
@@ -244,8 +244,8 @@ void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCa
 
     LzwCodePacker packer(target, constants);
     std::unique_ptr<LzwRunRecordWalk> walk = fewValues
-        ? makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount))
-        : makeLzwHashedRunWalk(packer, constants);
+        ? makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount), area)
+        : makeLzwHashedRunWalk(packer, constants, area);
     // Room for the coded data as for rows, but no more than two bytes a run: a run
     // rarely takes more than one 12-bit code, and most take less.
     if (targetWasEmpty)

@@ -15,6 +15,7 @@
 #include "GifErrors.h"
 #include "IndexRuns.h"
 #include "LzwCodePacker.h"
+#include "WorkArea.h"
 
 #include <array>
 #include <cstddef>
@@ -71,13 +72,16 @@ public:
 // The run walk's direct child table pays off while its rows stay small.
 constexpr int MaxRunWalkValues = 32;
 
+// The walks take their tables from area (plain allocation when it is null).
 // A run walk for rasters whose values map to at most 2^symbolBits symbols through
 // symbols.
 std::unique_ptr<LzwRunRecordWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
-                                                  const std::array<uint8_t, 256>& symbols, int symbolBits);
+                                                  const std::array<uint8_t, 256>& symbols, int symbolBits,
+                                                  WorkArea* area);
 // A run walk for 8-bit rasters of any values.
-std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants);
+std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
+                                                        WorkArea* area);
 
-std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer);
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer, WorkArea* area);
 
 } // namespace vizode::gif

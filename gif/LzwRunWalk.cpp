@@ -1,7 +1,7 @@
 // The run walk: the dictionary walk for rasters that are mostly runs of equal pixels.
 
 #include "LzwDictionaryWalk.h"
-#include "ScratchMemory.h"
+#include "WorkArea.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,9 +19,9 @@ namespace {
 class DirectChildren {
 public:
     // Rasters whose values map to at most 2^symbolBits symbols through symbols.
-    DirectChildren(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode)
+    DirectChildren(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode, WorkArea* area)
         : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode),
-          m_children(std::size_t{CodeCount} << symbolBits, 0)
+          m_children(std::size_t{CodeCount} << symbolBits, 0, WorkAllocator<uint16_t>(area))
     {
     }
 
@@ -55,7 +55,7 @@ private:
     std::array<uint8_t, 256> m_symbols{};
     int m_symbolBits = 0;
     uint32_t m_clearCode;
-    ScratchVector<uint16_t> m_children;
+    WorkVector<uint16_t> m_children;
 };
 
 // The same strings for rasters of any values (anti-aliased charts and screenshots:
@@ -68,7 +68,8 @@ private:
 // inside.
 class HashedChildren {
 public:
-    HashedChildren() : m_slots(SlotCount, 0), m_keyOf(CodeCount, 0)
+    explicit HashedChildren(WorkArea* area)
+        : m_slots(SlotCount, 0, WorkAllocator<uint16_t>(area)), m_keyOf(CodeCount, 0, WorkAllocator<uint32_t>(area))
     {
         // A fixed pseudo-random sequence: the spreads only place entries.
         uint32_t state = 0x9E3779B9u;
@@ -120,8 +121,8 @@ private:
     static constexpr uint32_t SlotMask = SlotCount - 1;
     static constexpr uint32_t CodeCount = 4096;
 
-    ScratchVector<uint16_t> m_slots;
-    ScratchVector<uint32_t> m_keyOf;
+    WorkVector<uint16_t> m_slots;
+    WorkVector<uint32_t> m_keyOf;
     std::array<uint32_t, 256> m_spread{};
 };
 
@@ -143,7 +144,11 @@ private:
 template <class Children>
 class LzwStringTable {
 public:
-    LzwStringTable(Children children, uint32_t clearCode) : m_children(std::move(children)), m_clearCode(clearCode)
+    LzwStringTable(Children children, uint32_t clearCode, WorkArea* area)
+        : m_children(std::move(children)), m_clearCode(clearCode), m_pool(WorkAllocator<uint16_t>(area)),
+          m_chainStart(WorkAllocator<uint32_t>(area)), m_chainLength(WorkAllocator<uint32_t>(area)),
+          m_chainRoom(WorkAllocator<uint32_t>(area)), m_chainOf(WorkAllocator<uint16_t>(area)),
+          m_positionOf(WorkAllocator<uint16_t>(area))
     {
         clearChains();
     }
@@ -262,14 +267,14 @@ private:
     Children m_children;
     uint32_t m_clearCode;
 
-    ScratchVector<uint16_t> m_pool;
+    WorkVector<uint16_t> m_pool;
     uint32_t m_poolUsed = 0;
     uint32_t m_chainCount = 0;
-    ScratchVector<uint32_t> m_chainStart;
-    ScratchVector<uint32_t> m_chainLength;
-    ScratchVector<uint32_t> m_chainRoom;
-    ScratchVector<uint16_t> m_chainOf;
-    ScratchVector<uint16_t> m_positionOf;
+    WorkVector<uint32_t> m_chainStart;
+    WorkVector<uint32_t> m_chainLength;
+    WorkVector<uint32_t> m_chainRoom;
+    WorkVector<uint16_t> m_chainOf;
+    WorkVector<uint16_t> m_positionOf;
 };
 
 // Length of the run of value pixel in row[from..width).
@@ -475,17 +480,19 @@ private:
 } // namespace
 
 std::unique_ptr<LzwRunRecordWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
-                                                  const std::array<uint8_t, 256>& symbols, int symbolBits)
+                                                  const std::array<uint8_t, 256>& symbols, int symbolBits,
+                                                  WorkArea* area)
 {
     return std::make_unique<LzwRunWalk<DirectChildren>>(
-        packer, LzwStringTable<DirectChildren>(DirectChildren(symbols, symbolBits, constants.clearCode),
-                                               constants.clearCode));
+        packer, LzwStringTable<DirectChildren>(DirectChildren(symbols, symbolBits, constants.clearCode, area),
+                                               constants.clearCode, area));
 }
 
-std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants)
+std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
+                                                        WorkArea* area)
 {
     return std::make_unique<LzwRunWalk<HashedChildren>>(
-        packer, LzwStringTable<HashedChildren>(HashedChildren(), constants.clearCode));
+        packer, LzwStringTable<HashedChildren>(HashedChildren(area), constants.clearCode, area));
 }
 
 } // namespace vizode::gif

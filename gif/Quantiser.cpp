@@ -331,7 +331,9 @@ void dropPackedBit(std::vector<uint64_t>& set, int bit)
 // the mapping pass.
 class PackedRecord {
 public:
-    explicit PackedRecord(Masks start) : m_level(recordedLevel(start)), m_packing(m_level)
+    PackedRecord(Masks start, WorkArea* area)
+        : m_level(recordedLevel(start)), m_packing(m_level), m_words(WorkAllocator<uint32_t>(area)),
+          m_entryOf(WorkAllocator<uint16_t>(area))
     {
         m_colourCount = std::size_t{1} << m_packing.bits();
         // The counts, then the order at two bytes a colour, in one block, given back
@@ -429,14 +431,14 @@ public:
 
     // The palette index of every colour under the fitting masks, by its packed colour
     // (fittingPacking), once the palette is chosen. The record itself is given back.
-    ScratchVector<uint8_t> paletteIndices(const ColourHistogram& histogram)
+    WorkVector<uint8_t> paletteIndices(const ColourHistogram& histogram)
     {
-        m_words = ScratchVector<uint32_t>();
-        ScratchVector<uint8_t> indexOf(m_entryOf.size(), 0);
+        m_words = WorkVector<uint32_t>(m_words.get_allocator());
+        WorkVector<uint8_t> indexOf(m_entryOf.size(), 0, WorkAllocator<uint8_t>(m_entryOf.get_allocator()));
         for (std::size_t packed = 0; packed < m_entryOf.size(); ++packed)
             if (m_entryOf[packed] != NoEntry)
                 indexOf[packed] = histogram.Entries[m_entryOf[packed]].PaletteIndex;
-        m_entryOf = ScratchVector<uint16_t>();
+        m_entryOf = WorkVector<uint16_t>(m_entryOf.get_allocator());
         return indexOf;
     }
     const PackedColour& fittingPacking() const { return m_fitting; }
@@ -465,8 +467,8 @@ private:
     PackedColour m_fitting{Masks{}};
     std::size_t m_colourCount = 0;
     std::size_t m_found = 0;
-    ScratchVector<uint32_t> m_words;
-    ScratchVector<uint16_t> m_entryOf;
+    WorkVector<uint32_t> m_words;
+    WorkVector<uint16_t> m_entryOf;
 };
 
 } // namespace
@@ -495,9 +497,10 @@ namespace {
 // run for every pixelsPerRun pixels the record gives up, and the pixels are read again.
 class RunRecord {
 public:
-    explicit RunRecord(const PixelRows24& rows, std::size_t pixelsPerRun = 8)
+    RunRecord(const PixelRows24& rows, std::size_t pixelsPerRun, WorkArea* area)
         : m_capacity(static_cast<std::size_t>(rows.width) * static_cast<std::size_t>(rows.height) / pixelsPerRun + 1)
     {
+        m_record.runs = workVector<uint32_t>(area);
         m_record.width = rows.width;
         m_record.height = rows.height;
         m_record.runs.reserve(m_capacity);
@@ -549,7 +552,7 @@ private:
         if (m_record.runs.size() == m_capacity) {
             m_complete = false;
             // Given back at once (an assignment of {} would keep the room).
-            m_record.runs = ScratchVector<uint32_t>();
+            m_record.runs = WorkVector<uint32_t>(m_record.runs.get_allocator());
             m_record.rowStarts = std::vector<uint32_t>();
             return;
         }
@@ -570,7 +573,7 @@ class ExactColours {
 public:
     static constexpr uint32_t MaxColours = 16384;
 
-    ExactColours() { resize(4096); }
+    explicit ExactColours(WorkArea* area = nullptr) : m_slots(WorkAllocator<uint64_t>(area)) { resize(4096); }
 
     uint32_t size() const { return static_cast<uint32_t>(m_colours.size()); }
     uint32_t colour(uint32_t number) const { return m_colours[number]; }
@@ -631,7 +634,7 @@ private:
             place(m_colours[number], number);
     }
 
-    ScratchVector<uint64_t> m_slots; // colour << 32 | (number + 1); 0 when empty
+    WorkVector<uint64_t> m_slots; // colour << 32 | (number + 1); 0 when empty
     uint32_t m_slotMask = 0;
     uint32_t m_shift = 0;
     std::vector<uint32_t> m_colours;
@@ -851,10 +854,10 @@ void ReduceRowsByFrequency(const PixelRows24& rows24, uint8_t* palette, uint8_t*
 
 bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWanted, uint8_t maskRed,
                       uint8_t maskGreen, uint8_t maskBlue, IndexRuns& runs, const std::function<uint8_t*()>& rowsWanted,
-                      bool runsWanted)
+                      bool runsWanted, WorkArea* area)
 {
-    // The histogram (35 KB) comes from the scratch cache like the other work memory.
-    ScratchVector<ColourHistogram> histogramStore(1);
+    // The histogram (35 KB) comes from the work area like the other work memory.
+    WorkVector<ColourHistogram> histogramStore(1, WorkAllocator<ColourHistogram>(area));
     ColourHistogram* const histogram = histogramStore.data();
     const Masks start{maskRed, maskGreen, maskBlue};
     {
@@ -862,8 +865,8 @@ bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWa
         // the runs, at a run per four pixels at most (a byte per pixel, no more than
         // the index rows it saves). Pictures with more colours than the histogram holds
         // find their masks from the colours counted, not by counting again.
-        ExactColours colours;
-        RunRecord record(rows24, 4);
+        ExactColours colours(area);
+        RunRecord record(rows24, 4, area);
         const uint32_t mask = maskBlue | (uint32_t{maskGreen} << 8) | (uint32_t{maskRed} << 16);
         if (countExactColours(colours, mask, rows24, record)) {
             Masks masks = start;
@@ -907,14 +910,14 @@ bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWa
     // Far too many colours for the table (a photograph): drop one more low bit at a
     // time until they fit.
     if (keepsTopBits(maskRed) && keepsTopBits(maskGreen) && keepsTopBits(maskBlue)) {
-        PackedRecord record(start);
+        PackedRecord record(start, area);
         record.record(rows24);
         Masks fitting;
         if (record.findFittingMasks(fitting)) {
             histogram->reset(fitting.red, fitting.green, fitting.blue);
             if (record.fillHistogram(*histogram)) {
                 ChoosePaletteByFrequency(*histogram, palette, coloursWanted);
-                const ScratchVector<uint8_t> indexOf = record.paletteIndices(*histogram);
+                const WorkVector<uint8_t> indexOf = record.paletteIndices(*histogram);
                 uint8_t* const rows8 = rowsWanted();
                 const std::size_t stride8 = RowStride(rows24.width, 8);
                 const PackedColour& packing = record.fittingPacking();

@@ -46,6 +46,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -219,11 +220,15 @@ void giflibQuantise(const Scene& scene, GiflibPlanes& planes)
 // ---------------------------------------------------------------------------------
 // One whole path each, as a single encode.
 
+// The work area our encodes keep between them, as the window keeps one for its exports.
+WorkArea g_work;
+
 std::size_t encodeOurs(const Prepared& p)
 {
-    TGIFImage image;
-    image.Assign(&p.bitmap);
     MemoryStream out;
+    TGIFImage image;
+    image.WorkMemory = &g_work;
+    image.Assign(&p.bitmap);
     image.SaveToStream(out);
     benchmark::DoNotOptimize(out.data());
     return out.size();
@@ -363,11 +368,11 @@ Alternating alternate(const Prepared& p)
 }
 
 // The most memory our encode holds at once beyond what was allocated before it (the
-// bitmap), per pixel. The encode starts from an empty scratch cache, as the first one
-// in a process does; the blocks it keeps for the next encode count as held.
+// bitmap), per pixel. The encode starts from an empty work area, as the first one in a
+// process does; the blocks the area keeps for the next encode count as held.
 double peakExtraBytesPerPixel(const Prepared& p)
 {
-    ReleaseScratchMemory();
+    g_work.release();
     const std::size_t before = g_liveBytes;
     g_peakBytes = before;
     encodeOurs(p);
@@ -456,8 +461,8 @@ void lzwOurs(benchmark::State& state, const Prepared* p)
     header.biBitCount = 8;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        MemoryStream out;
-        LzwEncodeRaster(out, header, false, p->indices8.data(), {});
+        MemoryStream out(&g_work);
+        LzwEncodeRaster(out, header, false, p->indices8.data(), {}, &g_work);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -518,15 +523,36 @@ int main(int argc, char** argv)
 
     const std::string sample = VIZODE_SAMPLES_DIR "/subject-1061.txt";
     std::vector<Prepared> pictures;
-    pictures.push_back(prepare("Charts12_1023x369", ProgramChartScene(ProgramCharts::Charts12, sample, 1023, 369)));
-    pictures.push_back(prepare("Chart3_1023x369", ProgramChartScene(ProgramCharts::Chart3, sample, 1023, 369)));
-    pictures.push_back(
-        prepare("Charts12_3840x2160", ProgramChartScene(ProgramCharts::Charts12, sample, 3840, 2160)));
-    pictures.push_back(prepare("Chart3_3840x2160", ProgramChartScene(ProgramCharts::Chart3, sample, 3840, 2160)));
-    pictures.push_back(prepare("Screenshot1280x720", ScreenshotScene(1280, 720)));
-    pictures.push_back(prepare("Photo1023x369", PhotoScene(1023, 369)));
-    pictures.push_back(prepare("PlainChart1023x369", PlainChartScene(1023, 369)));
-    pictures.push_back(prepare("PlainChart3840x2160", PlainChartScene(3840, 2160)));
+    // VIZODE_GIF_BENCH_PICTURES=name,name: only the pictures whose names contain one of
+    // the given parts (all when unset), for a quicker look at a few.
+    const std::string only = qEnvironmentVariable("VIZODE_GIF_BENCH_PICTURES").toStdString();
+    auto add = [&](const std::string& name, const std::function<Scene()>& scene) {
+        bool wanted = only.empty();
+        for (std::size_t start = 0; !wanted && start <= only.size();) {
+            const std::size_t end = std::min(only.find(',', start), only.size());
+            const std::string part = only.substr(start, end - start);
+            wanted = !part.empty() && name.find(part) != std::string::npos;
+            start = end + 1;
+        }
+        if (wanted)
+            pictures.push_back(prepare(name, scene()));
+    };
+    auto charts = [&](ProgramCharts which, int width, int height, bool marksShown) {
+        return [=] { return ProgramChartScene(which, sample, width, height, marksShown); };
+    };
+    add("Charts12_1023x369", charts(ProgramCharts::Charts12, 1023, 369, false));
+    add("Chart3_1023x369", charts(ProgramCharts::Chart3, 1023, 369, false));
+    add("Charts12_3840x2160", charts(ProgramCharts::Charts12, 3840, 2160, false));
+    add("Chart3_3840x2160", charts(ProgramCharts::Chart3, 3840, 2160, false));
+    // The most common real export: the charts with the first attempt's marks shown.
+    add("Charts12Marks_1023x369", charts(ProgramCharts::Charts12, 1023, 369, true));
+    add("Chart3Marks_1023x369", charts(ProgramCharts::Chart3, 1023, 369, true));
+    add("Charts12Marks_3840x2160", charts(ProgramCharts::Charts12, 3840, 2160, true));
+    add("Chart3Marks_3840x2160", charts(ProgramCharts::Chart3, 3840, 2160, true));
+    add("Screenshot1280x720", [] { return ScreenshotScene(1280, 720); });
+    add("Photo1023x369", [] { return PhotoScene(1023, 369); });
+    add("PlainChart1023x369", [] { return PlainChartScene(1023, 369); });
+    add("PlainChart3840x2160", [] { return PlainChartScene(3840, 2160); });
 
     // VIZODE_GIF_BENCH_SAVE=folder: the pictures as the first encodes read them, for
     // timing them elsewhere (int32 width and height, then the top-down 24-bit rows).
