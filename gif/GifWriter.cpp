@@ -340,7 +340,7 @@ void TGIFImage::WriteGifStream(MemoryStream& target, bool WithSizePrefix)
 
     // The whole GIF is built in memory first, in stream order; the coded data is most of
     // it, so room for all of it is taken at once rather than grown into.
-    MemoryStream out;
+    MemoryStream out(WorkMemory);
     std::size_t codedBytes = 0;
     for (const auto& frame : FrameList)
         if (frame->EncodedItem->CodedStream)
@@ -412,7 +412,7 @@ void TGIFImage::SaveToFile(const std::string& fileName)
     }
 
     TemporaryFile file(target);
-    MemoryStream built;
+    MemoryStream built(WorkMemory);
     SaveToStream(built);
     file.write(built, fileName);
     file.commit(fileName);

@@ -10,7 +10,7 @@
 // The encoder is built in four layers, one job each:
 //   set-up             Lzw.cpp: checks the raster, picks a walk, feeds it the rows;
 //   dictionary walks   LzwRunWalk.cpp (rasters of long runs: a step per run of equal
-//                      pixels, other strings in a direct table or a hash) and
+//                      pixels, other strings in a hash) and
 //                      LzwHashWalk.cpp (short runs: a lookup per pixel), behind
 //                      LzwDictionaryWalk.h;
 //   code packer        LzwCodePacker.h/.cpp: the only owner of the code counter and

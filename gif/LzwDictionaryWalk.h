@@ -5,10 +5,9 @@
 // which alone decides code widths and when the table is full.
 //
 // The walks give the same codes with different data structures:
-// - the run walk, for rasters that are mostly runs of equal pixels: one step per run;
-//   its other strings are in a direct table when the raster has few distinct values
-//   (every 1- and 4-bit raster, and 8-bit ones of at most MaxRunWalkValues values),
-//   in a hash otherwise (anti-aliased charts, screenshots);
+// - the run walk, for rasters that are mostly runs of equal pixels (every 1- and 4-bit
+//   raster, the program's charts, screenshots): one step per run, its other strings
+//   in a hash;
 // - the hash walk, for 8-bit rasters of short runs (photographs, noise): one hash
 //   lookup per pixel, with no branch on whether it finds the string.
 
@@ -69,18 +68,9 @@ public:
                                    std::size_t indexCount) = 0;
 };
 
-// The run walk's direct child table pays off while its rows stay small.
-constexpr int MaxRunWalkValues = 32;
-
 // The walks take their tables from area (plain allocation when it is null).
-// A run walk for rasters whose values map to at most 2^symbolBits symbols through
-// symbols.
 std::unique_ptr<LzwRunRecordWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
-                                                  const std::array<uint8_t, 256>& symbols, int symbolBits,
                                                   WorkArea* area);
-// A run walk for 8-bit rasters of any values.
-std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
-                                                        WorkArea* area);
 
 std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer, WorkArea* area);
 

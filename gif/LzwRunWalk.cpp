@@ -12,54 +12,8 @@ namespace vizode::gif {
 
 namespace {
 
-// The strings S q with q not the last pixel of S, found by (prefix code, pixel), for
-// rasters of few distinct values: a direct table with one row per code and a slot per
-// distinct value, so a lookup is a single load. A code's row is emptied when the code
-// is assigned, so a clear only has to empty the rows of the one-pixel codes.
-class DirectChildren {
-public:
-    // Rasters whose values map to at most 2^symbolBits symbols through symbols.
-    DirectChildren(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode, WorkArea* area)
-        : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode),
-          m_children(std::size_t{CodeCount} << symbolBits, 0, WorkAllocator<uint16_t>(area))
-    {
-    }
-
-    uint32_t find(uint32_t prefix, uint8_t pixel) const
-    {
-        return m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
-    }
-    void add(uint32_t prefix, uint8_t pixel, uint32_t code)
-    {
-        m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
-    }
-    // find, and when the string is missing, add it with code; no branch on which.
-    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
-    {
-        uint16_t& slot = m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
-        const uint32_t found = slot;
-        slot = static_cast<uint16_t>(found | (code & (0u - static_cast<uint32_t>(found == 0))));
-        return found;
-    }
-    void assigned(uint32_t code)
-    {
-        std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
-    }
-    void clear()
-    {
-        std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
-    }
-
-private:
-    static constexpr uint32_t CodeCount = 4096;
-    std::array<uint8_t, 256> m_symbols{};
-    int m_symbolBits = 0;
-    uint32_t m_clearCode;
-    WorkVector<uint16_t> m_children;
-};
-
-// The same strings for rasters of any values (anti-aliased charts and screenshots:
-// long runs, but hundreds of palette indices) in an open-addressing hash. A slot holds
+// The strings S q with q not the last pixel of S, found by (prefix code, pixel), in an
+// open-addressing hash. A slot holds
 // the code of its string (0 when empty: no string is ever given code 0), and each
 // code's key (prefix code, pixel) is kept apart, by code, to check a slot against.
 // A string's first slot is its prefix code mixed with a random spread of its pixel,
@@ -111,7 +65,6 @@ public:
         m_keyOf[added] = key;
         return found;
     }
-    void assigned(uint32_t) {}
     void clear() { std::fill(m_slots.begin(), m_slots.end(), 0); }
 
 private:
@@ -136,16 +89,14 @@ private:
 // grows at its end, and crossing k more pixels of the run is one index step: the
 // string in progress at position i becomes the member at position i + k, or the
 // chain's last member is written when the run is longer. The other strings (S q
-// with q not the last pixel of S) are kept by Children (DirectChildren or
-// HashedChildren).
+// with q not the last pixel of S) are kept by HashedChildren.
 //
 // Where a string is kept never changes what is found: the output depends only on
 // the dictionary's contents.
-template <class Children>
 class LzwStringTable {
 public:
-    LzwStringTable(Children children, uint32_t clearCode, WorkArea* area)
-        : m_children(std::move(children)), m_clearCode(clearCode), m_pool(WorkAllocator<uint16_t>(area)),
+    LzwStringTable(uint32_t clearCode, WorkArea* area)
+        : m_children(area), m_clearCode(clearCode), m_pool(WorkAllocator<uint16_t>(area)),
           m_chainStart(WorkAllocator<uint32_t>(area)), m_chainLength(WorkAllocator<uint32_t>(area)),
           m_chainRoom(WorkAllocator<uint32_t>(area)), m_chainOf(WorkAllocator<uint16_t>(area)),
           m_positionOf(WorkAllocator<uint16_t>(area))
@@ -169,7 +120,6 @@ public:
             m_children.add(prefix, pixel, code);
             m_chainOf[code] = NoChain;
         }
-        m_children.assigned(code);
     }
 
     // The code of prefix followed by pixel (pixel not the last pixel of prefix's
@@ -182,7 +132,6 @@ public:
         // conditional index would become a branch).
         const uint32_t missMask = 0u - static_cast<uint32_t>(found == 0);
         m_chainOf[(code & missMask) | ((CodeCount - 1) & ~missMask)] = NoChain;
-        m_children.assigned(code); // harmless when not assigned: no string uses it yet
         return found;
     }
 
@@ -264,7 +213,7 @@ private:
         m_positionOf[code] = static_cast<uint16_t>(length + 1);
     }
 
-    Children m_children;
+    HashedChildren m_children;
     uint32_t m_clearCode;
 
     WorkVector<uint16_t> m_pool;
@@ -299,10 +248,9 @@ std::size_t runLength(const uint8_t* row, std::size_t from, std::size_t width, u
 
 // Greedy longest match over the pixel sequence, taken one run of equal pixels at a
 // step.
-template <class Children>
 class LzwRunWalk final : public LzwRunRecordWalk {
 public:
-    LzwRunWalk(LzwCodePacker& packer, LzwStringTable<Children> table)
+    LzwRunWalk(LzwCodePacker& packer, LzwStringTable table)
         : m_packer(packer), m_table(std::move(table)), m_lastCode(packer.lastCode()), m_limit(packer.assignLimit())
     {
     }
@@ -462,7 +410,7 @@ private:
     }
 
     LzwCodePacker& m_packer;
-    LzwStringTable<Children> m_table;
+    LzwStringTable m_table;
 
     bool m_hasPending = false;
     uint32_t m_pendingCode = 0;
@@ -480,19 +428,9 @@ private:
 } // namespace
 
 std::unique_ptr<LzwRunRecordWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
-                                                  const std::array<uint8_t, 256>& symbols, int symbolBits,
                                                   WorkArea* area)
 {
-    return std::make_unique<LzwRunWalk<DirectChildren>>(
-        packer, LzwStringTable<DirectChildren>(DirectChildren(symbols, symbolBits, constants.clearCode, area),
-                                               constants.clearCode, area));
-}
-
-std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
-                                                        WorkArea* area)
-{
-    return std::make_unique<LzwRunWalk<HashedChildren>>(
-        packer, LzwStringTable<HashedChildren>(HashedChildren(area), constants.clearCode, area));
+    return std::make_unique<LzwRunWalk>(packer, LzwStringTable(constants.clearCode, area));
 }
 
 } // namespace vizode::gif

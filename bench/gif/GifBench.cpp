@@ -225,7 +225,7 @@ WorkArea g_work;
 
 std::size_t encodeOurs(const Prepared& p)
 {
-    MemoryStream out;
+    MemoryStream out(&g_work); // as SaveToFile builds the file's bytes
     TGIFImage image;
     image.WorkMemory = &g_work;
     image.Assign(&p.bitmap);

@@ -4,6 +4,7 @@
 
 #include "Lzw.h"
 #include "LzwCodePacker.h"
+#include "LzwDictionaryWalk.h"
 
 #include "AntiAliasedChart.h"
 #include "Quantiser.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -232,12 +234,44 @@ std::vector<uint8_t> referenceEncode(const Raster& raster, ReferenceTrace* trace
     return ReferenceEncoder().encode(raster.header, raster.rows.data(), trace);
 }
 
+// The image data of the raster through one walk, whichever the encoder would pick:
+// the run walk (every bit count) or the hash walk (8-bit rasters), fed the rows top
+// first at a byte per pixel.
+enum class Walk { Runs, Hash };
+
+std::vector<uint8_t> encodeWith(Walk kind, const Raster& raster)
+{
+    const LzwCodeConstants constants = LzwCodeConstants::forBitCount(raster.header.biBitCount);
+    MemoryStream target;
+    target.writeByte(static_cast<uint8_t>(constants.minCodeSize));
+    LzwCodePacker packer(target, constants);
+    packer.PutCode(constants.clearCode);
+    const std::unique_ptr<LzwDictionaryWalk> walk =
+        kind == Walk::Runs ? makeLzwRunWalk(packer, constants, nullptr) : makeLzwHashWalk(packer, nullptr);
+    const std::size_t width = static_cast<std::size_t>(raster.header.biWidth);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(raster.header.biHeight); ++y)
+        walk->encodeRow(raster.pixels.data() + y * width, width);
+    walk->finish();
+    return target.bytes();
+}
+
+// The encoder's bytes for the raster. A raster coded in row order is also coded by the
+// reference and by every walk that takes its bit count, whichever the encoder picked:
+// every test case compares them all.
 std::vector<uint8_t> encode(const Raster& raster, bool interlaced = false,
                             const ProgressCallback& progress = {})
 {
     MemoryStream target;
     LzwEncodeRaster(target, raster.header, interlaced, raster.rows.data(), progress);
-    return target.bytes();
+    std::vector<uint8_t> bytes = target.bytes();
+    if (!interlaced) {
+        EXPECT_EQ(bytes, referenceEncode(raster)) << "the encoder differs from the reference";
+        EXPECT_EQ(encodeWith(Walk::Runs, raster), bytes) << "the run walk differs";
+        if (raster.header.biBitCount == 8) {
+            EXPECT_EQ(encodeWith(Walk::Hash, raster), bytes) << "the hash walk differs";
+        }
+    }
+    return bytes;
 }
 
 // ---------------------------------------------------------------------------------
@@ -339,8 +373,9 @@ StrictDecode strictDecode(const std::vector<uint8_t>& data)
     return result;
 }
 
-// Every check an output must pass: byte identity with the reference, giflib's
-// decode and the strict decode both reproducing the raster.
+// Every check an output must pass: byte identity with the reference (of the encoder
+// and of every walk, see encode), giflib's decode and the strict decode both
+// reproducing the raster.
 void expectEncodesExactly(const Raster& raster)
 {
     const std::vector<uint8_t> ours = encode(raster);
@@ -718,10 +753,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Anti-aliased charts, as the program saves them, reduced to palette indices by the
-// quantiser. The encoder picks its walk from the indices: the run walk with its direct
-// table for at most 32 distinct values, the run walk with hashed strings for more
-// values in mostly runs, the per-pixel hash walk for short runs. Each picture below is
-// checked to be of its kind, so every walk is compared with the reference on it.
+// quantiser to many values and to few, and the same with short runs: the encoder picks
+// the run walk for the first two and the hash walk for the third, and every walk is
+// compared with the reference on each.
 std::vector<uint8_t> chartIndices(const testing::AntiAliasedChart& chart, int coloursWanted)
 {
     BitmapInfoHeader header;
