@@ -23,22 +23,6 @@
 
 namespace vizode::gif {
 
-// The hash tables of the walks hold in each slot a string's code (or tag), 0 when
-// empty, with the strings' keys kept apart by code. Where the first slot of key holds
-// another string (rare: the tables stay at most an eighth full), the probe goes on to
-// key's own slot or an empty one. The callers test for that case with one branch on
-// a value that is almost always 0; whether the slot is empty goes either way at
-// random and must not be branched on.
-[[gnu::always_inline]] inline void probePastOtherStrings(const uint16_t* slots, const uint32_t* keyOf,
-                                                         uint32_t slotMask, uint32_t key, uint32_t& slot,
-                                                         uint32_t& found)
-{
-    do {
-        slot = (slot + 1) & slotMask;
-        found = slots[slot];
-    } while (found != 0 && keyOf[found] != key);
-}
-
 // The palette index of a run of a run record.
 inline uint8_t indexOfRun(uint32_t run, const uint8_t* indexOf, std::size_t indexCount)
 {

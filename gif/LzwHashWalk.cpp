@@ -10,6 +10,22 @@ namespace vizode::gif {
 
 namespace {
 
+// The hash walk's table holds in each slot a string's tag, 0 when empty, with the
+// strings' keys kept apart by tag. Where the first slot of key holds another string
+// (rare: the table stays at most an eighth full), the probe goes on to key's own slot
+// or an empty one. The walk tests for that case with one branch on a value that is
+// almost always 0; whether the slot is empty goes either way at random and must not
+// be branched on.
+[[gnu::always_inline]] inline void probePastOtherStrings(const uint16_t* slots, const uint32_t* keyOf,
+                                                         uint32_t slotMask, uint32_t key, uint32_t& slot,
+                                                         uint32_t& found)
+{
+    do {
+        slot = (slot + 1) & slotMask;
+        found = slots[slot];
+    } while (found != 0 && keyOf[found] != key);
+}
+
 // For photographs and noisy pictures, where runs are short and the run walk's chains
 // do not pay. Every pixel is one lookup in a small open-addressing hash, and the step
 // is written without a branch on whether the lookup found the string: such a branch

@@ -50,21 +50,6 @@ public:
         m_slots[slot] = static_cast<uint16_t>(code);
         m_keyOf[code] = (prefix << 8) | pixel;
     }
-    // find, and when the string is missing, add it with code in the empty slot its
-    // probe ended on; no branch on which (a found string stores its slot back, and its
-    // key goes to the place of code 0, which is never looked at).
-    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
-    {
-        const uint32_t key = (prefix << 8) | pixel;
-        uint32_t slot = prefix ^ m_spread[pixel];
-        uint32_t found = m_slots[slot];
-        if ((m_keyOf[found] ^ key) & (0u - static_cast<uint32_t>(found != 0))) [[unlikely]]
-            probePastOtherStrings(m_slots.data(), m_keyOf.data(), SlotMask, key, slot, found);
-        const uint32_t added = code & (0u - static_cast<uint32_t>(found == 0));
-        m_slots[slot] = static_cast<uint16_t>(found | added);
-        m_keyOf[added] = key;
-        return found;
-    }
     void clear() { std::fill(m_slots.begin(), m_slots.end(), 0); }
 
 private:
@@ -120,19 +105,6 @@ public:
             m_children.add(prefix, pixel, code);
             m_chainOf[code] = NoChain;
         }
-    }
-
-    // The code of prefix followed by pixel (pixel not the last pixel of prefix's
-    // string); when the table lacks it, assigns code to it and returns 0. Without a
-    // branch on which: the step the walk takes at the start of every run.
-    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
-    {
-        const uint32_t found = m_children.findOrAdd(prefix, pixel, code);
-        // A found string marks the never assigned last code instead (by masks: a
-        // conditional index would become a branch).
-        const uint32_t missMask = 0u - static_cast<uint32_t>(found == 0);
-        m_chainOf[(code & missMask) | ((CodeCount - 1) & ~missMask)] = NoChain;
-        return found;
     }
 
     // Position (1 = first) of code in its chain, the chain's length, and the member
@@ -335,19 +307,10 @@ private:
             if (!m_hasPending) {
                 m_pendingCode = pixel;
                 m_hasPending = true;
+            } else if (const uint32_t code = m_table.find(m_pendingCode, pixel)) {
+                m_pendingCode = code;
             } else {
-                // Found or not goes either way at random in an anti-aliased picture,
-                // so the step has no branch on it: the string's code is collected
-                // and counted only when the longer string is new, and the string in
-                // progress becomes the longer one or the pixel.
-                const uint32_t found = m_table.findOrAdd(m_pendingCode, pixel, m_lastCode + 1);
-                const uint32_t missed = static_cast<uint32_t>(found == 0);
-                m_codes[m_codeCount] = static_cast<uint16_t>(m_pendingCode);
-                m_codeCount += missed;
-                m_lastCode += missed;
-                m_pendingCode = found | (pixel & (0u - missed));
-                if (m_lastCode >= m_limit || m_codeCount == CodeBufferSize) [[unlikely]]
-                    settle(pixel);
+                writeAndAssign(pixel, false);
             }
         }
         continueRun(pixel, length);

@@ -11,24 +11,11 @@
 
 namespace vizode::gif {
 
-// Where the compiler can make a second copy of a function for AVX2 and pick one when
-// the program starts, the nearest-colour search gets one: it compares 8 palette colours
-// at a time instead of 4, with a native minimum.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define VIZODE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef VIZODE_AVX2_CLONE
-#define VIZODE_AVX2_CLONE
-#endif
-
 // Gives every entry that still has a count the index of its nearest palette colour
 // (256 places, channels given apart; places beyond the last hold a colour far outside
 // the RGB cube). A distance is at most 3 x 1255^2, below 2^23, so distance << 8 | index
 // fits in 31 bits, and the smallest such key is the nearest colour with the lowest
 // index among equals: one minimum over 256 keys, no second look for the index.
-VIZODE_AVX2_CLONE
 void giveNearestPlaces(HistogramEntry* entries, int count, const int16_t* paletteRed, const int16_t* paletteGreen,
                        const int16_t* paletteBlue)
 {
