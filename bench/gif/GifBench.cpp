@@ -220,14 +220,17 @@ void giflibQuantise(const Scene& scene, GiflibPlanes& planes)
 // ---------------------------------------------------------------------------------
 // One whole path each, as a single encode.
 
-// The work area our encodes keep between them, as the window keeps one for its exports.
+// The work area our encodes keep between them, as the window keeps one for its exports;
+// g_useWorkArea off times encodes without one (plain allocation).
 WorkArea g_work;
+bool g_useWorkArea = true;
 
 std::size_t encodeOurs(const Prepared& p)
 {
-    MemoryStream out(&g_work); // as SaveToFile builds the file's bytes
+    WorkArea* const area = g_useWorkArea ? &g_work : nullptr;
+    MemoryStream out(area); // as SaveToFile builds the file's bytes
     TGIFImage image;
-    image.WorkMemory = &g_work;
+    image.WorkMemory = area;
     image.Assign(&p.bitmap);
     image.SaveToStream(out);
     benchmark::DoNotOptimize(out.data());
@@ -604,13 +607,21 @@ int main(int argc, char** argv)
     std::vector<Alternating> plainHeap;
     for (const Prepared& picture : pictures)
         plainHeap.push_back(alternate(picture));
+    // And there without a work area: every encode allocates its work memory afresh.
+    g_useWorkArea = false;
+    g_work.release();
+    std::vector<Alternating> noArea;
+    for (const Prepared& picture : pictures)
+        noArea.push_back(alternate(picture));
 
     std::printf("\nPer picture (CPU ms; x = giflib / ours; whole = the benchmarks above, alternating = the median\n"
                 "of encodes of both sides taken in turn, plain heap = the same in a heap of fixed default\n"
-                "thresholds; first = one encode in a fresh process, with the page faults it took; q/f = our\n"
-                "quantise / floor, the floor being one hash-and-count pass; peak = our extra bytes per pixel):\n");
-    std::printf("%-20s %7s | %-22s | %-22s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture", "colours",
-                "whole: ours giflib x", "alternating: ours gif x", "plain heap: ours gif x", "first: ours giflib x",
+                "thresholds, no area = the same without a work area; first = one encode in a fresh process,\n"
+                "with the page faults it took; q/f = our quantise / floor, the floor being one hash-and-count\n"
+                "pass; peak = our extra bytes per pixel):\n");
+    std::printf("%-20s %7s | %-22s | %-22s | %-22s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture",
+                "colours", "whole: ours giflib x", "alternating: ours gif x", "plain heap: ours gif x",
+                "no area: ours gif x", "first: ours giflib x",
                 "faults: o g",
                 "quantise: ours giflib floor q/f", "lzw: ours giflib x", "peak");
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -621,11 +632,14 @@ int main(int argc, char** argv)
         const double lzw = t("Lzw/Ours"), lzwTheirs = t("Lzw/Giflib");
         const Alternating& turns = alternating[i];
         const Alternating& plain = plainHeap[i];
+        const Alternating& bare = noArea[i];
         std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | "
+                    "%6.2f %6.2f %6.2fx | "
                     "%5ld %6ld | %6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f %6.2fx | %4.2f\n",
                     p.name.c_str(), p.distinctColours, whole, wholeTheirs, ratio(wholeTheirs, whole), turns.ours,
                     turns.giflib, ratio(turns.giflib, turns.ours), plain.ours, plain.giflib,
-                    ratio(plain.giflib, plain.ours), p.firstOurs.milliseconds,
+                    ratio(plain.giflib, plain.ours), bare.ours, bare.giflib, ratio(bare.giflib, bare.ours),
+                    p.firstOurs.milliseconds,
                     p.firstGiflib.milliseconds, ratio(p.firstGiflib.milliseconds, p.firstOurs.milliseconds),
                     p.firstOurs.pageFaults, p.firstGiflib.pageFaults, quantise, t("Quantise/Giflib"), floor,
                     floor > 0 ? quantise / floor : 0, lzw, lzwTheirs, ratio(lzwTheirs, lzw), p.peakBytesPerPixel);
