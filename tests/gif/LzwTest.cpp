@@ -499,8 +499,7 @@ TEST_P(LzwTableFullOnLastPixel, EndsWithPixelClearAndEnd)
 INSTANTIATE_TEST_SUITE_P(BitCounts, LzwTableFullOnLastPixel, ::testing::Values(1, 4, 8));
 
 // The table fills on the last pixel of a row that is not the last one: the next row
-// must start a fresh string, in the run walk (1, 4 bits and few values) and in the
-// hash walk (8 bits, many values) alike. The fill also lands in the middle of later
+// must start a fresh string, in the run walk and in the hash walk alike. The fill also lands in the middle of later
 // rows, and a chunk of the hash walk ends there as well (rows of 5000 pixels).
 TEST_P(LzwTableFullOnLastPixel, FillAtTheEndOfAnInnerRowStartsTheNextRowAfresh)
 {
@@ -876,8 +875,8 @@ TEST(LzwRuns, SameBytesAsTheRasterForEveryKindOfPicture)
 {
     std::mt19937 random(11);
     const testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(1023, 369, 5);
-    const std::vector<uint8_t> many = chartIndices(chart, 256); // hashed strings
-    const std::vector<uint8_t> few = chartIndices(chart, 20);   // the direct table
+    const std::vector<uint8_t> many = chartIndices(chart, 256);
+    const std::vector<uint8_t> few = chartIndices(chart, 20);
     ASSERT_GT(distinctValues(many), 32u);
     ASSERT_LE(distinctValues(few), 32u);
     const struct {
