@@ -13,6 +13,7 @@
 #include "ChartSet.h"
 #include "Dialogs.h"
 #include "Figures.h"
+#include "WorkArea.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -163,6 +164,8 @@ private:
     // The report's own save dialog: the shared one keeps what the chart exports left
     // there for Save > Analysis, so the report must not change it.
     dialogs::FileDialogSettings m_reportDialog;
+    // Kept from one chart export to the next, so repeated exports touch no new pages.
+    gif::WorkArea m_gifWork;
 
     std::unique_ptr<results::ChartSet> m_chartSet;
     std::unique_ptr<analysis::AnalysisCommands> m_analysis;

@@ -10,7 +10,7 @@ void TForm1::btSaveClick()
 {
     showChartsInView();
     exporting::runChartExport(exporting::ChartPicture::Charts12,
-                              {this, *m_dialogs, m_saveDialog, m_exeDir, FileStem()},
+                              {this, *m_dialogs, m_saveDialog, m_exeDir, FileStem(), m_gifWork},
                               [this] { return exporting::charts12CaptureRect(*m_client); });
 }
 
@@ -19,7 +19,7 @@ void TForm1::mmSaveChart3Click()
 {
     showChartsInView();
     exporting::runChartExport(exporting::ChartPicture::Chart3,
-                              {this, *m_dialogs, m_saveDialog, m_exeDir, FileStem()},
+                              {this, *m_dialogs, m_saveDialog, m_exeDir, FileStem(), m_gifWork},
                               [this] { return exporting::chart3CaptureRect(*ChartSH3); });
 }
 

@@ -200,7 +200,7 @@ bool holdsTask(const report::Examination& examination, int t)
                        [t](const report::TaskResponses& task) { return task.task == t; });
 }
 
-Outcome processFile(const Job& job, const QString& path, const QString& claimedBy)
+Outcome processFile(const Job& job, const QString& path, const QString& claimedBy, gif::WorkArea& gifWork)
 {
     Outcome outcome;
     const QString shownPath = QDir::toNativeSeparators(path);
@@ -265,9 +265,9 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
 
         const std::array<chart::ChartContent, 3> charts = chartContents(examination, *job.stage);
         if (writeGif12)
-            exporting::writeGifFile(charts12Picture(charts, examination, *job.stage), gif12);
+            exporting::writeGifFile(charts12Picture(charts, examination, *job.stage), gif12, &gifWork);
         if (writeGif3)
-            exporting::writeGifFile(chart3Picture(charts, examination, *job.stage), gif3);
+            exporting::writeGifFile(chart3Picture(charts, examination, *job.stage), gif3, &gifWork);
         if (writePdf) {
             const std::unique_ptr<QTextDocument> analysis = companionAnalysis(path);
             report::ReportContent content;
@@ -667,6 +667,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     std::vector<std::thread> workers;
     for (int w = 0; w < threads; ++w) {
         workers.emplace_back([&] {
+            gif::WorkArea gifWork; // this worker's own, kept from file to file
             for (qsizetype i = next++; i < files.size(); i = next++) {
                 {
                     std::unique_lock lock(mutex);
@@ -674,7 +675,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
                     if (stopping)
                         break;
                 }
-                Outcome outcome = processFile(job, files[i], claimedBy[static_cast<std::size_t>(i)]);
+                Outcome outcome = processFile(job, files[i], claimedBy[static_cast<std::size_t>(i)], gifWork);
                 const std::lock_guard lock(mutex);
                 done.emplace(i, std::move(outcome));
                 ready.notify_one();

@@ -45,16 +45,17 @@ QRect chart3CaptureRect(const QWidget& chart)
     return QRect(chart.mapToGlobal(QPoint(0, 0)), chart.size());
 }
 
-void writeGifFile(const QImage& picture, const QString& fileName)
+void writeGifFile(const QImage& picture, const QString& fileName, gif::WorkArea* work)
 {
-    writeGifFile(picture, QFile::encodeName(fileName).toStdString());
+    writeGifFile(picture, QFile::encodeName(fileName).toStdString(), work);
 }
 
-void writeGifFile(const QImage& picture, const std::string& nativeFileName)
+void writeGifFile(const QImage& picture, const std::string& nativeFileName, gif::WorkArea* work)
 {
     // Both objects belong to this call and go on every way out of it.
     const gif::TBitmap bitmap = bitmapFromImage(picture);
     gif::TGIFImage image;
+    image.WorkMemory = work;
     image.Assign(&bitmap);
     image.SaveToFile(nativeFileName);
 }
@@ -86,7 +87,7 @@ void runChartExport(ChartPicture picture, const ChartExportContext& context,
     const QImage captured =
         CaptureScreenRect(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(),
                           context.window);
-    writeGifFile(captured, target);
+    writeGifFile(captured, target, &context.gifWork);
 }
 
 } // namespace vizode::exporting

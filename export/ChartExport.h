@@ -9,6 +9,7 @@
 // display shows ("Cannot create file ...", the GIF writer's messages).
 
 #include "Dialogs.h"
+#include "WorkArea.h"
 
 #include <QImage>
 #include <QRect>
@@ -47,9 +48,11 @@ QRect chart3CaptureRect(const QWidget& chart);
 
 // Writes a picture as a single-image GIF under fileName (exactly that name). The file is
 // written through a temporary file, so a failed write leaves whatever was there before.
-void writeGifFile(const QImage& picture, const QString& fileName);
+// A caller that writes picture after picture passes the work area it keeps for them
+// (used by one thread at a time); none is plain allocation.
+void writeGifFile(const QImage& picture, const QString& fileName, gif::WorkArea* work = nullptr);
 // The same with the file name as the system's bytes, taken exactly as given.
-void writeGifFile(const QImage& picture, const std::string& nativeFileName);
+void writeGifFile(const QImage& picture, const std::string& nativeFileName, gif::WorkArea* work = nullptr);
 
 // What a command takes from the window.
 struct ChartExportContext {
@@ -58,6 +61,7 @@ struct ChartExportContext {
     dialogs::FileDialogSettings& saveDialog; // the window's shared save dialog
     QString exeDir;                        // ends with the path separator
     QString fileStem;
+    gif::WorkArea& gifWork;                // the window's work area for its exports
 };
 
 // Runs one export command:

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ScratchMemory.h"
+#include "WorkArea.h"
 
 namespace vizode::gif {
 
@@ -39,10 +39,12 @@ constexpr std::size_t RowStride(std::int64_t width, int bits)
 
 // A growable byte buffer with a position, standing in for the platform's memory
 // stream. Writes append at the position; a failure to grow throws std::bad_alloc.
-// Its memory comes from the scratch cache: the index rows and coded data of an
-// encode live in memory streams.
+// The index rows and coded data of an encode live in memory streams, so a stream
+// takes its memory from the encode's work area when it is given one.
 class MemoryStream {
 public:
+    explicit MemoryStream(WorkArea* area = nullptr) : m_bytes(WorkAllocator<uint8_t>(area)) {}
+
     void write(const void* data, std::size_t count)
     {
         if (count == 0)
@@ -78,7 +80,7 @@ public:
     std::vector<uint8_t> bytes() const { return {m_bytes.begin(), m_bytes.end()}; }
 
 private:
-    ScratchVector<uint8_t> m_bytes;
+    WorkVector<uint8_t> m_bytes;
     std::size_t m_position = 0;
 };
 

@@ -47,12 +47,12 @@ struct IndexedDib {
     uint8_t* rows8 = nullptr;
 };
 
-IndexedDib newIndexedDib(int width, int height)
+IndexedDib newIndexedDib(int width, int height, WorkArea* area = nullptr)
 {
     const std::size_t rows8Size = RowStride(width, 8) * std::size_t(height);
     const std::size_t resultSize = Indexed8HeaderSize + rows8Size;
     IndexedDib dib;
-    dib.stream = std::make_unique<MemoryStream>();
+    dib.stream = std::make_unique<MemoryStream>(area);
     uint8_t* result = dib.stream->extend(resultSize);
     putBmpFileHeader(result, resultSize, Indexed8HeaderSize);
     putInfoHeader(result + BmpFileHeaderSize, bmpInfoHeader(width, height, 8));
@@ -138,6 +138,11 @@ int32_t TGIFFrame::Height() const
     return EncodedItem->CodedStream ? EncodedItem->FrameHeight : 0;
 }
 
+WorkArea* TGIFFrame::workArea() const
+{
+    return OwnerImage != nullptr ? OwnerImage->WorkMemory : nullptr;
+}
+
 void TGIFFrame::EncodeFrameFromBitmap()
 {
     // 1. Nothing to code.
@@ -157,14 +162,18 @@ void TGIFFrame::EncodeFrameFromBitmap()
         uint8_t palette[4 * 256];
         IndexRuns runs;
         IndexedDib dib;
-        const bool asRuns = ReduceRowsToRuns(rowsOfRgb24(*SourceBitmap), palette, 256, 0xFF, 0xFF, 0xFF, runs, [&] {
-            dib = newIndexedDib(SourceBitmap->Width(), SourceBitmap->Height());
-            return dib.rows8;
-        });
+        WorkArea* const area = workArea();
+        const bool asRuns = ReduceRowsToRuns(
+            rowsOfRgb24(*SourceBitmap), palette, 256, 0xFF, 0xFF, 0xFF, runs,
+            [&] {
+                dib = newIndexedDib(SourceBitmap->Width(), SourceBitmap->Height(), area);
+                return dib.rows8;
+            },
+            true, area);
         if (asRuns) {
             EncodeFrameData(SourceBitmap->Width(), SourceBitmap->Height(), palette, 256,
-                            [&runs](MemoryStream& target, const ProgressCallback& progress) {
-                                LzwEncodeRuns(target, runs, progress);
+                            [&runs, area](MemoryStream& target, const ProgressCallback& progress) {
+                                LzwEncodeRuns(target, runs, progress, area);
                             });
             return;
         }
@@ -223,7 +232,7 @@ void TGIFFrame::EncodeFrameFromDib(MemoryStream& stream)
     // Every entry of the stream's table is taken, grey fillers included.
     EncodeFrameData(header.biWidth, header.biHeight, bytes + tableOffset, colourCount,
                     [&](MemoryStream& target, const ProgressCallback& progress) {
-                        LzwEncodeRaster(target, header, IsInterlaced, bytes + pixelOffset, progress);
+                        LzwEncodeRaster(target, header, IsInterlaced, bytes + pixelOffset, progress, workArea());
                     });
 }
 
@@ -240,7 +249,7 @@ void TGIFFrame::EncodeFrameData(int32_t width, int32_t height, const uint8_t* qu
     if (item.CodedStream)
         item.CodedStream->truncate();
     else
-        item.CodedStream = std::make_unique<MemoryStream>();
+        item.CodedStream = std::make_unique<MemoryStream>(workArea());
 
     // A cancel from the progress receiver leaves the frame as if never coded, so a
     // later save codes it afresh.

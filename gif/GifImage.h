@@ -6,6 +6,7 @@
 #include "Bitmap.h"
 #include "Dib.h"
 #include "Progress.h"
+#include "WorkArea.h"
 
 #include <array>
 #include <cstdint>
@@ -110,6 +111,10 @@ public:
     uint16_t DelayMs = 0;
     uint8_t DisposalCode = 0;
     bool UsesLocalTable = false;
+
+private:
+    // The owner's work area for encodes, or none.
+    WorkArea* workArea() const;
 };
 
 // TGIFImage: a GIF picture of one or more frames. Assigning a bitmap only stores a copy
@@ -157,6 +162,11 @@ public:
     bool LoopEnabled = false;
     bool DataDamaged = false;
     uint16_t LoopCount = 0;
+    // Where the encodes of this image take their work memory from: a caller that saves
+    // image after image keeps one area and sets it here, so repeated saves touch no new
+    // pages; null is plain allocation. The coded data of the frames lives in it too, so
+    // the area must outlive the image.
+    WorkArea* WorkMemory = nullptr;
 
 private:
     void changed();

@@ -270,7 +270,7 @@ void TGIFImage::WriteGifStream(MemoryStream& target, bool WithSizePrefix)
 
     // The whole GIF is built in memory first, in stream order; the coded data is most of
     // it, so room for all of it is taken at once rather than grown into.
-    MemoryStream out;
+    MemoryStream out(WorkMemory);
     std::size_t codedBytes = 0;
     for (const auto& frame : FrameList)
         if (frame->EncodedItem->CodedStream)
@@ -328,7 +328,7 @@ void TGIFImage::SaveToFile(const std::string& fileName)
     savefile::SafeFile file(fileName);
     if (!file.open())
         throw EFCreateError(withName(messages::CannotCreateFile, fileName));
-    MemoryStream built;
+    MemoryStream built(WorkMemory);
     SaveToStream(built);
     if (!file.write(built.data(), built.size()) || !file.commit()) {
         if (file.failedStep() == savefile::SaveStep::Publish)

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ScratchMemory.h"
+#include "WorkArea.h"
 
 namespace vizode::gif {
 
@@ -22,8 +22,9 @@ struct IndexRuns {
     int height = 0;
     // Each run as value | length << ValueBits, the rows in bottom-up DIB order (the
     // bottom row of the picture first), each row's runs from left to right. A run
-    // never crosses the end of a row, and the lengths of a row add up to width.
-    ScratchVector<uint32_t> runs;
+    // never crosses the end of a row, and the lengths of a row add up to width. Taken
+    // from the work area of the encode that records them, if it has one.
+    WorkVector<uint32_t> runs;
     // Where each stored row's runs begin in runs, and one more entry: runs.size().
     std::vector<uint32_t> rowStarts;
     // The palette index of each value.

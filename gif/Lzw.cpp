@@ -10,9 +10,6 @@
 #include "LzwDictionaryWalk.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -20,46 +17,6 @@
 namespace vizode::gif {
 
 namespace {
-
-// Numbers the distinct values of an 8-bit raster 0, 1, 2, ... into symbols; returns
-// false as soon as there are more than MaxRunWalkValues of them.
-bool numberDistinctValues(const uint8_t* rows, std::size_t width, std::size_t height, std::size_t stride,
-                          std::array<uint8_t, 256>& symbols, int& count)
-{
-    std::array<bool, 256> seen{};
-    count = 0;
-    auto note = [&](uint8_t value) {
-        if (seen[value])
-            return true;
-        if (count == MaxRunWalkValues)
-            return false;
-        seen[value] = true;
-        symbols[value] = static_cast<uint8_t>(count++);
-        return true;
-    };
-    for (std::size_t y = 0; y < height; ++y) {
-        const uint8_t* row = rows + stride * y;
-        uint64_t previousWord = 0;
-        bool havePrevious = false;
-        std::size_t x = 0;
-        // Eight pixels equal to the eight before them hold no new value.
-        for (; x + 8 <= width; x += 8) {
-            uint64_t word;
-            std::memcpy(&word, row + x, 8);
-            if (havePrevious && word == previousWord)
-                continue;
-            previousWord = word;
-            havePrevious = true;
-            for (std::size_t i = 0; i < 8; ++i)
-                if (!note(row[x + i]))
-                    return false;
-        }
-        for (; x < width; ++x)
-            if (!note(row[x]))
-                return false;
-    }
-    return true;
-}
 
 // True when at least three quarters of the pixels of an 8-bit raster repeat the pixel
 // before them in their row (runs of four pixels on average): the run walk's step per
@@ -110,11 +67,6 @@ std::size_t imageRowAt(std::size_t n, std::size_t height, bool interlaced)
         n -= inPass;
     }
     return 0;
-}
-
-int symbolBitsFor(int symbolCount)
-{
-    return symbolCount <= 1 ? 0 : std::bit_width(static_cast<unsigned>(symbolCount - 1));
 }
 
 void notify(const ProgressCallback& progress, ProgressStage stage, int percent,
@@ -169,7 +121,7 @@ void encodeRows(MemoryStream& target, const LzwCodeConstants& constants, LzwCode
 } // namespace
 
 void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool interlaced,
-                     const uint8_t* rows, const ProgressCallback& progress)
+                     const uint8_t* rows, const ProgressCallback& progress, WorkArea* area)
 {
     const int bitCount = header.biBitCount;
     if ((bitCount != 1 && bitCount != 4 && bitCount != 8) || header.biWidth < 0
@@ -182,32 +134,19 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     const LzwCodeConstants constants = LzwCodeConstants::forBitCount(bitCount);
     const bool targetWasEmpty = target.size() == 0;
 
-    // Unpacked 1- and 4-bit values are their own symbols; an 8-bit raster gets the
-    // run walk with its direct table only when it uses few distinct values, else the
-    // run walk with hashed strings when it is mostly runs, else the hash walk.
-    std::array<uint8_t, 256> symbols{};
-    int symbolCount = 0;
-    bool fewValues = true;
-    if (bitCount == 8) {
-        fewValues = numberDistinctValues(rows, width, height, stride, symbols, symbolCount);
-    } else {
-        symbolCount = 1 << bitCount;
-        for (int value = 0; value < symbolCount; ++value)
-            symbols[static_cast<std::size_t>(value)] = static_cast<uint8_t>(value);
-    }
+    // 1- and 4-bit rasters and 8-bit ones of mostly runs take the run walk, the other
+    // 8-bit ones (photographs) the hash walk.
     LzwCodePacker packer(target, constants);
     std::unique_ptr<LzwDictionaryWalk> walk;
-    if (fewValues)
-        walk = makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount));
-    else if (mostlyRuns(rows, width, height, stride))
-        walk = makeLzwHashedRunWalk(packer, constants);
+    if (bitCount != 8 || mostlyRuns(rows, width, height, stride))
+        walk = makeLzwRunWalk(packer, constants, area);
     else
-        walk = makeLzwHashWalk(packer);
+        walk = makeLzwHashWalk(packer, area);
     // Room for the coded data at once, so that it rarely grows (and is rarely held twice
-    // while it does): rasters of few values code to well under an eighth of their bytes,
-    // those of many values (anti-aliased charts, photographs) mostly to under half.
+    // while it does): 1- and 4-bit rasters code to well under an eighth of their bytes,
+    // 8-bit ones (anti-aliased charts, photographs) mostly to under half.
     if (targetWasEmpty)
-        target.reserve(stride * height / (fewValues ? 8 : 2) + 1024);
+        target.reserve(stride * height / (bitCount != 8 ? 8 : 2) + 1024);
     std::vector<uint8_t> unpacked(bitCount == 8 ? 0 : width);
 
     encodeRows(target, constants, packer, *walk, height, targetWasEmpty, progress, [&](std::size_t n) {
@@ -222,7 +161,7 @@ void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool 
     });
 }
 
-void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCallback& progress)
+void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCallback& progress, WorkArea* area)
 {
     const std::size_t height = runs.height > 0 ? static_cast<std::size_t>(runs.height) : 0;
     if (runs.width < 0 || runs.height < 0 || runs.rowStarts.size() != height + 1 || runs.rowStarts.back() != runs.runs.size())
@@ -230,26 +169,12 @@ void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCa
     const LzwCodeConstants constants = LzwCodeConstants::forBitCount(8);
     const bool targetWasEmpty = target.size() == 0;
 
-    // Every value of the record is a pixel of the picture, so the palette indices its
-    // values map to are the raster's distinct values.
-    std::array<bool, 256> used{};
-    for (const uint8_t index : runs.indexOf)
-        used[index] = true;
-    std::array<uint8_t, 256> symbols{};
-    int symbolCount = 0;
-    for (std::size_t index = 0; index < used.size(); ++index)
-        if (used[index])
-            symbols[index] = static_cast<uint8_t>(symbolCount++);
-    const bool fewValues = symbolCount <= MaxRunWalkValues;
-
     LzwCodePacker packer(target, constants);
-    std::unique_ptr<LzwRunRecordWalk> walk = fewValues
-        ? makeLzwRunWalk(packer, constants, symbols, symbolBitsFor(symbolCount))
-        : makeLzwHashedRunWalk(packer, constants);
+    std::unique_ptr<LzwRunRecordWalk> walk = makeLzwRunWalk(packer, constants, area);
     // Room for the coded data as for rows, but no more than two bytes a run: a run
     // rarely takes more than one 12-bit code, and most take less.
     if (targetWasEmpty)
-        target.reserve(std::min(RowStride(runs.width, 8) * height / (fewValues ? 8 : 2), 2 * runs.runs.size()) + 1024);
+        target.reserve(std::min(RowStride(runs.width, 8) * height / 2, 2 * runs.runs.size()) + 1024);
 
     encodeRows(target, constants, packer, *walk, height, targetWasEmpty, progress, [&](std::size_t n) {
         // A row's runs must lie in the record, have palette indices (the walk checks

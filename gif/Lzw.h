@@ -10,7 +10,7 @@
 // The encoder is built in four layers, one job each:
 //   set-up             Lzw.cpp: checks the raster, picks a walk, feeds it the rows;
 //   dictionary walks   LzwRunWalk.cpp (rasters of long runs: a step per run of equal
-//                      pixels, other strings in a direct table or a hash) and
+//                      pixels, other strings in a hash) and
 //                      LzwHashWalk.cpp (short runs: a lookup per pixel), behind
 //                      LzwDictionaryWalk.h;
 //   code packer        LzwCodePacker.h/.cpp: the only owner of the code counter and
@@ -29,6 +29,7 @@
 #include "Dib.h"
 #include "IndexRuns.h"
 #include "Progress.h"
+#include "WorkArea.h"
 
 #include <cstdint>
 
@@ -42,14 +43,15 @@ namespace vizode::gif {
 // Progress: Starting, Running after every row, Ending 100 on success; on failure
 // Ending 0 with the error's message, then the error goes on to the caller and the
 // target is emptied again if it was empty before, so a half-coded frame never looks
-// like coded data.
+// like coded data. The string tables come from area (plain allocation when it is null).
 void LzwEncodeRaster(MemoryStream& target, const BitmapInfoHeader& header, bool interlaced,
-                     const uint8_t* rows, const ProgressCallback& progress);
+                     const uint8_t* rows, const ProgressCallback& progress, WorkArea* area = nullptr);
 
 // The same image data for an 8-bit raster handed over as runs (never interlaced): the
 // bytes are exactly those LzwEncodeRaster writes for the rows the runs describe. A
 // record whose row starts or values do not fit together raises
 // EInvalidGraphicOperation.
-void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCallback& progress);
+void LzwEncodeRuns(MemoryStream& target, const IndexRuns& runs, const ProgressCallback& progress,
+                   WorkArea* area = nullptr);
 
 } // namespace vizode::gif

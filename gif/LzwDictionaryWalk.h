@@ -5,16 +5,16 @@
 // which alone decides code widths and when the table is full.
 //
 // The walks give the same codes with different data structures:
-// - the run walk, for rasters that are mostly runs of equal pixels: one step per run;
-//   its other strings are in a direct table when the raster has few distinct values
-//   (every 1- and 4-bit raster, and 8-bit ones of at most MaxRunWalkValues values),
-//   in a hash otherwise (anti-aliased charts, screenshots);
+// - the run walk, for rasters that are mostly runs of equal pixels (every 1- and 4-bit
+//   raster, the program's charts, screenshots): one step per run, its other strings
+//   in a hash;
 // - the hash walk, for 8-bit rasters of short runs (photographs, noise): one hash
 //   lookup per pixel, with no branch on whether it finds the string.
 
 #include "GifErrors.h"
 #include "IndexRuns.h"
 #include "LzwCodePacker.h"
+#include "WorkArea.h"
 
 #include <array>
 #include <cstddef>
@@ -22,22 +22,6 @@
 #include <memory>
 
 namespace vizode::gif {
-
-// The hash tables of the walks hold in each slot a string's code (or tag), 0 when
-// empty, with the strings' keys kept apart by code. Where the first slot of key holds
-// another string (rare: the tables stay at most an eighth full), the probe goes on to
-// key's own slot or an empty one. The callers test for that case with one branch on
-// a value that is almost always 0; whether the slot is empty goes either way at
-// random and must not be branched on.
-[[gnu::always_inline]] inline void probePastOtherStrings(const uint16_t* slots, const uint32_t* keyOf,
-                                                         uint32_t slotMask, uint32_t key, uint32_t& slot,
-                                                         uint32_t& found)
-{
-    do {
-        slot = (slot + 1) & slotMask;
-        found = slots[slot];
-    } while (found != 0 && keyOf[found] != key);
-}
 
 // The palette index of a run of a run record.
 inline uint8_t indexOfRun(uint32_t run, const uint8_t* indexOf, std::size_t indexCount)
@@ -68,16 +52,10 @@ public:
                                    std::size_t indexCount) = 0;
 };
 
-// The run walk's direct child table pays off while its rows stay small.
-constexpr int MaxRunWalkValues = 32;
-
-// A run walk for rasters whose values map to at most 2^symbolBits symbols through
-// symbols.
+// The walks take their tables from area (plain allocation when it is null).
 std::unique_ptr<LzwRunRecordWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
-                                                  const std::array<uint8_t, 256>& symbols, int symbolBits);
-// A run walk for 8-bit rasters of any values.
-std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants);
+                                                  WorkArea* area);
 
-std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer);
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer, WorkArea* area);
 
 } // namespace vizode::gif

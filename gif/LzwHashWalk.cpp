@@ -1,7 +1,7 @@
 // The hash walk: the dictionary walk for 8-bit rasters of many distinct values.
 
 #include "LzwDictionaryWalk.h"
-#include "ScratchMemory.h"
+#include "WorkArea.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,6 +9,22 @@
 namespace vizode::gif {
 
 namespace {
+
+// The hash walk's table holds in each slot a string's tag, 0 when empty, with the
+// strings' keys kept apart by tag. Where the first slot of key holds another string
+// (rare: the table stays at most an eighth full), the probe goes on to key's own slot
+// or an empty one. The walk tests for that case with one branch on a value that is
+// almost always 0; whether the slot is empty goes either way at random and must not
+// be branched on.
+[[gnu::always_inline]] inline void probePastOtherStrings(const uint16_t* slots, const uint32_t* keyOf,
+                                                         uint32_t slotMask, uint32_t key, uint32_t& slot,
+                                                         uint32_t& found)
+{
+    do {
+        slot = (slot + 1) & slotMask;
+        found = slots[slot];
+    } while (found != 0 && keyOf[found] != key);
+}
 
 // For photographs and noisy pictures, where runs are short and the run walk's chains
 // do not pay. Every pixel is one lookup in a small open-addressing hash, and the step
@@ -33,7 +49,9 @@ namespace {
 // so the codes are exactly those of the plain walk.
 class LzwHashWalk final : public LzwDictionaryWalk {
 public:
-    explicit LzwHashWalk(LzwCodePacker& packer) : m_packer(packer), m_slots(SlotCount, 0), m_keyOf(CodeMask + 1, 0)
+    LzwHashWalk(LzwCodePacker& packer, WorkArea* area)
+        : m_packer(packer), m_slots(SlotCount, 0, WorkAllocator<uint16_t>(area)),
+          m_keyOf(CodeMask + 1, 0, WorkAllocator<uint32_t>(area)), m_codes(ChunkPixels, 0, WorkAllocator<uint16_t>(area))
     {
         // A fixed pseudo-random sequence: the spreads only place entries.
         uint32_t state = 0x2545F491u;
@@ -162,9 +180,9 @@ private:
     static uint32_t unscramble(uint32_t tag) { return (tag * InverseMultiplier - 1) & CodeMask; }
 
     LzwCodePacker& m_packer;
-    ScratchVector<uint16_t> m_slots;
-    ScratchVector<uint32_t> m_keyOf; // by tag; the key of the string of each tag in use
-    ScratchVector<uint16_t> m_codes = ScratchVector<uint16_t>(ChunkPixels);
+    WorkVector<uint16_t> m_slots;
+    WorkVector<uint32_t> m_keyOf; // by tag; the key of the string of each tag in use
+    WorkVector<uint16_t> m_codes;
     std::size_t m_codeCount = 0;
     std::array<uint32_t, 256> m_pixelSpread{};
     std::array<uint32_t, 256> m_lastPixelSpread{};
@@ -177,9 +195,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer)
+std::unique_ptr<LzwDictionaryWalk> makeLzwHashWalk(LzwCodePacker& packer, WorkArea* area)
 {
-    return std::make_unique<LzwHashWalk>(packer);
+    return std::make_unique<LzwHashWalk>(packer, area);
 }
 
 } // namespace vizode::gif

@@ -1,7 +1,7 @@
 // The run walk: the dictionary walk for rasters that are mostly runs of equal pixels.
 
 #include "LzwDictionaryWalk.h"
-#include "ScratchMemory.h"
+#include "WorkArea.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,54 +12,8 @@ namespace vizode::gif {
 
 namespace {
 
-// The strings S q with q not the last pixel of S, found by (prefix code, pixel), for
-// rasters of few distinct values: a direct table with one row per code and a slot per
-// distinct value, so a lookup is a single load. A code's row is emptied when the code
-// is assigned, so a clear only has to empty the rows of the one-pixel codes.
-class DirectChildren {
-public:
-    // Rasters whose values map to at most 2^symbolBits symbols through symbols.
-    DirectChildren(const std::array<uint8_t, 256>& symbols, int symbolBits, uint32_t clearCode)
-        : m_symbols(symbols), m_symbolBits(symbolBits), m_clearCode(clearCode),
-          m_children(std::size_t{CodeCount} << symbolBits, 0)
-    {
-    }
-
-    uint32_t find(uint32_t prefix, uint8_t pixel) const
-    {
-        return m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
-    }
-    void add(uint32_t prefix, uint8_t pixel, uint32_t code)
-    {
-        m_children[(prefix << m_symbolBits) | m_symbols[pixel]] = static_cast<uint16_t>(code);
-    }
-    // find, and when the string is missing, add it with code; no branch on which.
-    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
-    {
-        uint16_t& slot = m_children[(prefix << m_symbolBits) | m_symbols[pixel]];
-        const uint32_t found = slot;
-        slot = static_cast<uint16_t>(found | (code & (0u - static_cast<uint32_t>(found == 0))));
-        return found;
-    }
-    void assigned(uint32_t code)
-    {
-        std::fill_n(m_children.begin() + (std::size_t{code} << m_symbolBits), std::size_t{1} << m_symbolBits, 0);
-    }
-    void clear()
-    {
-        std::fill(m_children.begin(), m_children.begin() + (std::size_t{m_clearCode} << m_symbolBits), 0);
-    }
-
-private:
-    static constexpr uint32_t CodeCount = 4096;
-    std::array<uint8_t, 256> m_symbols{};
-    int m_symbolBits = 0;
-    uint32_t m_clearCode;
-    ScratchVector<uint16_t> m_children;
-};
-
-// The same strings for rasters of any values (anti-aliased charts and screenshots:
-// long runs, but hundreds of palette indices) in an open-addressing hash. A slot holds
+// The strings S q with q not the last pixel of S, found by (prefix code, pixel), in an
+// open-addressing hash. A slot holds
 // the code of its string (0 when empty: no string is ever given code 0), and each
 // code's key (prefix code, pixel) is kept apart, by code, to check a slot against.
 // A string's first slot is its prefix code mixed with a random spread of its pixel,
@@ -68,7 +22,8 @@ private:
 // inside.
 class HashedChildren {
 public:
-    HashedChildren() : m_slots(SlotCount, 0), m_keyOf(CodeCount, 0)
+    explicit HashedChildren(WorkArea* area)
+        : m_slots(SlotCount, 0, WorkAllocator<uint16_t>(area)), m_keyOf(CodeCount, 0, WorkAllocator<uint32_t>(area))
     {
         // A fixed pseudo-random sequence: the spreads only place entries.
         uint32_t state = 0x9E3779B9u;
@@ -95,22 +50,6 @@ public:
         m_slots[slot] = static_cast<uint16_t>(code);
         m_keyOf[code] = (prefix << 8) | pixel;
     }
-    // find, and when the string is missing, add it with code in the empty slot its
-    // probe ended on; no branch on which (a found string stores its slot back, and its
-    // key goes to the place of code 0, which is never looked at).
-    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
-    {
-        const uint32_t key = (prefix << 8) | pixel;
-        uint32_t slot = prefix ^ m_spread[pixel];
-        uint32_t found = m_slots[slot];
-        if ((m_keyOf[found] ^ key) & (0u - static_cast<uint32_t>(found != 0))) [[unlikely]]
-            probePastOtherStrings(m_slots.data(), m_keyOf.data(), SlotMask, key, slot, found);
-        const uint32_t added = code & (0u - static_cast<uint32_t>(found == 0));
-        m_slots[slot] = static_cast<uint16_t>(found | added);
-        m_keyOf[added] = key;
-        return found;
-    }
-    void assigned(uint32_t) {}
     void clear() { std::fill(m_slots.begin(), m_slots.end(), 0); }
 
 private:
@@ -120,8 +59,8 @@ private:
     static constexpr uint32_t SlotMask = SlotCount - 1;
     static constexpr uint32_t CodeCount = 4096;
 
-    ScratchVector<uint16_t> m_slots;
-    ScratchVector<uint32_t> m_keyOf;
+    WorkVector<uint16_t> m_slots;
+    WorkVector<uint32_t> m_keyOf;
     std::array<uint32_t, 256> m_spread{};
 };
 
@@ -135,15 +74,17 @@ private:
 // grows at its end, and crossing k more pixels of the run is one index step: the
 // string in progress at position i becomes the member at position i + k, or the
 // chain's last member is written when the run is longer. The other strings (S q
-// with q not the last pixel of S) are kept by Children (DirectChildren or
-// HashedChildren).
+// with q not the last pixel of S) are kept by HashedChildren.
 //
 // Where a string is kept never changes what is found: the output depends only on
 // the dictionary's contents.
-template <class Children>
 class LzwStringTable {
 public:
-    LzwStringTable(Children children, uint32_t clearCode) : m_children(std::move(children)), m_clearCode(clearCode)
+    LzwStringTable(uint32_t clearCode, WorkArea* area)
+        : m_children(area), m_clearCode(clearCode), m_pool(WorkAllocator<uint16_t>(area)),
+          m_chainStart(WorkAllocator<uint32_t>(area)), m_chainLength(WorkAllocator<uint32_t>(area)),
+          m_chainRoom(WorkAllocator<uint32_t>(area)), m_chainOf(WorkAllocator<uint16_t>(area)),
+          m_positionOf(WorkAllocator<uint16_t>(area))
     {
         clearChains();
     }
@@ -164,21 +105,6 @@ public:
             m_children.add(prefix, pixel, code);
             m_chainOf[code] = NoChain;
         }
-        m_children.assigned(code);
-    }
-
-    // The code of prefix followed by pixel (pixel not the last pixel of prefix's
-    // string); when the table lacks it, assigns code to it and returns 0. Without a
-    // branch on which: the step the walk takes at the start of every run.
-    uint32_t findOrAdd(uint32_t prefix, uint8_t pixel, uint32_t code)
-    {
-        const uint32_t found = m_children.findOrAdd(prefix, pixel, code);
-        // A found string marks the never assigned last code instead (by masks: a
-        // conditional index would become a branch).
-        const uint32_t missMask = 0u - static_cast<uint32_t>(found == 0);
-        m_chainOf[(code & missMask) | ((CodeCount - 1) & ~missMask)] = NoChain;
-        m_children.assigned(code); // harmless when not assigned: no string uses it yet
-        return found;
     }
 
     // Position (1 = first) of code in its chain, the chain's length, and the member
@@ -259,17 +185,17 @@ private:
         m_positionOf[code] = static_cast<uint16_t>(length + 1);
     }
 
-    Children m_children;
+    HashedChildren m_children;
     uint32_t m_clearCode;
 
-    ScratchVector<uint16_t> m_pool;
+    WorkVector<uint16_t> m_pool;
     uint32_t m_poolUsed = 0;
     uint32_t m_chainCount = 0;
-    ScratchVector<uint32_t> m_chainStart;
-    ScratchVector<uint32_t> m_chainLength;
-    ScratchVector<uint32_t> m_chainRoom;
-    ScratchVector<uint16_t> m_chainOf;
-    ScratchVector<uint16_t> m_positionOf;
+    WorkVector<uint32_t> m_chainStart;
+    WorkVector<uint32_t> m_chainLength;
+    WorkVector<uint32_t> m_chainRoom;
+    WorkVector<uint16_t> m_chainOf;
+    WorkVector<uint16_t> m_positionOf;
 };
 
 // Length of the run of value pixel in row[from..width).
@@ -294,10 +220,9 @@ std::size_t runLength(const uint8_t* row, std::size_t from, std::size_t width, u
 
 // Greedy longest match over the pixel sequence, taken one run of equal pixels at a
 // step.
-template <class Children>
 class LzwRunWalk final : public LzwRunRecordWalk {
 public:
-    LzwRunWalk(LzwCodePacker& packer, LzwStringTable<Children> table)
+    LzwRunWalk(LzwCodePacker& packer, LzwStringTable table)
         : m_packer(packer), m_table(std::move(table)), m_lastCode(packer.lastCode()), m_limit(packer.assignLimit())
     {
     }
@@ -382,19 +307,10 @@ private:
             if (!m_hasPending) {
                 m_pendingCode = pixel;
                 m_hasPending = true;
+            } else if (const uint32_t code = m_table.find(m_pendingCode, pixel)) {
+                m_pendingCode = code;
             } else {
-                // Found or not goes either way at random in an anti-aliased picture,
-                // so the step has no branch on it: the string's code is collected
-                // and counted only when the longer string is new, and the string in
-                // progress becomes the longer one or the pixel.
-                const uint32_t found = m_table.findOrAdd(m_pendingCode, pixel, m_lastCode + 1);
-                const uint32_t missed = static_cast<uint32_t>(found == 0);
-                m_codes[m_codeCount] = static_cast<uint16_t>(m_pendingCode);
-                m_codeCount += missed;
-                m_lastCode += missed;
-                m_pendingCode = found | (pixel & (0u - missed));
-                if (m_lastCode >= m_limit || m_codeCount == CodeBufferSize) [[unlikely]]
-                    settle(pixel);
+                writeAndAssign(pixel, false);
             }
         }
         continueRun(pixel, length);
@@ -457,7 +373,7 @@ private:
     }
 
     LzwCodePacker& m_packer;
-    LzwStringTable<Children> m_table;
+    LzwStringTable m_table;
 
     bool m_hasPending = false;
     uint32_t m_pendingCode = 0;
@@ -475,17 +391,9 @@ private:
 } // namespace
 
 std::unique_ptr<LzwRunRecordWalk> makeLzwRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants,
-                                                  const std::array<uint8_t, 256>& symbols, int symbolBits)
+                                                  WorkArea* area)
 {
-    return std::make_unique<LzwRunWalk<DirectChildren>>(
-        packer, LzwStringTable<DirectChildren>(DirectChildren(symbols, symbolBits, constants.clearCode),
-                                               constants.clearCode));
-}
-
-std::unique_ptr<LzwRunRecordWalk> makeLzwHashedRunWalk(LzwCodePacker& packer, const LzwCodeConstants& constants)
-{
-    return std::make_unique<LzwRunWalk<HashedChildren>>(
-        packer, LzwStringTable<HashedChildren>(HashedChildren(), constants.clearCode));
+    return std::make_unique<LzwRunWalk>(packer, LzwStringTable(constants.clearCode, area));
 }
 
 } // namespace vizode::gif

@@ -11,6 +11,7 @@
 
 #include "Dib.h"
 #include "IndexRuns.h"
+#include "WorkArea.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,14 +89,16 @@ void ReduceByFrequency(const BitmapInfoHeader& header, uint8_t* palette, const u
 void ReduceRowsByFrequency(const PixelRows24& rows24, uint8_t* palette, uint8_t* rows8, int coloursWanted,
                            uint8_t maskRed, uint8_t maskGreen, uint8_t maskBlue);
 
-// The same reduction, handing the indices over as runs where it can: when the picture's
-// colours fit the histogram at the starting masks and its runs fit a record of at most
-// one run per eight pixels (and runsWanted is set), runs receives them with each run's
-// histogram entry as its value, and the call returns true. Otherwise it asks rowsWanted
+// The same reduction, handing the indices over as runs where it can: when the picture
+// has at most 16 384 distinct (masked) colours, all counted in one pass, and its runs
+// fit a record of at most one run per four pixels (and runsWanted is set), runs
+// receives them, each run's value being its colour's number in order of first
+// appearance (runs.indexOf gives its palette index), and the call returns true. Otherwise it asks rowsWanted
 // (once) for 8-bit rows to write the indices to, as ReduceRowsByFrequency does, and
-// returns false.
+// returns false. The work memory (and the run record) comes from area, plain allocation
+// when it is null.
 bool ReduceRowsToRuns(const PixelRows24& rows24, uint8_t* palette, int coloursWanted, uint8_t maskRed,
                       uint8_t maskGreen, uint8_t maskBlue, IndexRuns& runs, const std::function<uint8_t*()>& rowsWanted,
-                      bool runsWanted = true);
+                      bool runsWanted = true, WorkArea* area = nullptr);
 
 } // namespace vizode::gif

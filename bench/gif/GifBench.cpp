@@ -46,6 +46,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -219,11 +220,18 @@ void giflibQuantise(const Scene& scene, GiflibPlanes& planes)
 // ---------------------------------------------------------------------------------
 // One whole path each, as a single encode.
 
+// The work area our encodes keep between them, as the window keeps one for its exports;
+// g_useWorkArea off times encodes without one (plain allocation).
+WorkArea g_work;
+bool g_useWorkArea = true;
+
 std::size_t encodeOurs(const Prepared& p)
 {
+    WorkArea* const area = g_useWorkArea ? &g_work : nullptr;
+    MemoryStream out(area); // as SaveToFile builds the file's bytes
     TGIFImage image;
+    image.WorkMemory = area;
     image.Assign(&p.bitmap);
-    MemoryStream out;
     image.SaveToStream(out);
     benchmark::DoNotOptimize(out.data());
     return out.size();
@@ -363,11 +371,11 @@ Alternating alternate(const Prepared& p)
 }
 
 // The most memory our encode holds at once beyond what was allocated before it (the
-// bitmap), per pixel. The encode starts from an empty scratch cache, as the first one
-// in a process does; the blocks it keeps for the next encode count as held.
+// bitmap), per pixel. The encode starts from an empty work area, as the first one in a
+// process does; the blocks the area keeps for the next encode count as held.
 double peakExtraBytesPerPixel(const Prepared& p)
 {
-    ReleaseScratchMemory();
+    g_work.release();
     const std::size_t before = g_liveBytes;
     g_peakBytes = before;
     encodeOurs(p);
@@ -456,8 +464,8 @@ void lzwOurs(benchmark::State& state, const Prepared* p)
     header.biBitCount = 8;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        MemoryStream out;
-        LzwEncodeRaster(out, header, false, p->indices8.data(), {});
+        MemoryStream out(&g_work);
+        LzwEncodeRaster(out, header, false, p->indices8.data(), {}, &g_work);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -518,15 +526,36 @@ int main(int argc, char** argv)
 
     const std::string sample = VIZODE_SAMPLES_DIR "/subject-1061.txt";
     std::vector<Prepared> pictures;
-    pictures.push_back(prepare("Charts12_1023x369", ProgramChartScene(ProgramCharts::Charts12, sample, 1023, 369)));
-    pictures.push_back(prepare("Chart3_1023x369", ProgramChartScene(ProgramCharts::Chart3, sample, 1023, 369)));
-    pictures.push_back(
-        prepare("Charts12_3840x2160", ProgramChartScene(ProgramCharts::Charts12, sample, 3840, 2160)));
-    pictures.push_back(prepare("Chart3_3840x2160", ProgramChartScene(ProgramCharts::Chart3, sample, 3840, 2160)));
-    pictures.push_back(prepare("Screenshot1280x720", ScreenshotScene(1280, 720)));
-    pictures.push_back(prepare("Photo1023x369", PhotoScene(1023, 369)));
-    pictures.push_back(prepare("PlainChart1023x369", PlainChartScene(1023, 369)));
-    pictures.push_back(prepare("PlainChart3840x2160", PlainChartScene(3840, 2160)));
+    // VIZODE_GIF_BENCH_PICTURES=name,name: only the pictures whose names contain one of
+    // the given parts (all when unset), for a quicker look at a few.
+    const std::string only = qEnvironmentVariable("VIZODE_GIF_BENCH_PICTURES").toStdString();
+    auto add = [&](const std::string& name, const std::function<Scene()>& scene) {
+        bool wanted = only.empty();
+        for (std::size_t start = 0; !wanted && start <= only.size();) {
+            const std::size_t end = std::min(only.find(',', start), only.size());
+            const std::string part = only.substr(start, end - start);
+            wanted = !part.empty() && name.find(part) != std::string::npos;
+            start = end + 1;
+        }
+        if (wanted)
+            pictures.push_back(prepare(name, scene()));
+    };
+    auto charts = [&](ProgramCharts which, int width, int height, bool marksShown) {
+        return [=] { return ProgramChartScene(which, sample, width, height, marksShown); };
+    };
+    add("Charts12_1023x369", charts(ProgramCharts::Charts12, 1023, 369, false));
+    add("Chart3_1023x369", charts(ProgramCharts::Chart3, 1023, 369, false));
+    add("Charts12_3840x2160", charts(ProgramCharts::Charts12, 3840, 2160, false));
+    add("Chart3_3840x2160", charts(ProgramCharts::Chart3, 3840, 2160, false));
+    // The most common real export: the charts with the first attempt's marks shown.
+    add("Charts12Marks_1023x369", charts(ProgramCharts::Charts12, 1023, 369, true));
+    add("Chart3Marks_1023x369", charts(ProgramCharts::Chart3, 1023, 369, true));
+    add("Charts12Marks_3840x2160", charts(ProgramCharts::Charts12, 3840, 2160, true));
+    add("Chart3Marks_3840x2160", charts(ProgramCharts::Chart3, 3840, 2160, true));
+    add("Screenshot1280x720", [] { return ScreenshotScene(1280, 720); });
+    add("Photo1023x369", [] { return PhotoScene(1023, 369); });
+    add("PlainChart1023x369", [] { return PlainChartScene(1023, 369); });
+    add("PlainChart3840x2160", [] { return PlainChartScene(3840, 2160); });
 
     // VIZODE_GIF_BENCH_SAVE=folder: the pictures as the first encodes read them, for
     // timing them elsewhere (int32 width and height, then the top-down 24-bit rows).
@@ -578,13 +607,21 @@ int main(int argc, char** argv)
     std::vector<Alternating> plainHeap;
     for (const Prepared& picture : pictures)
         plainHeap.push_back(alternate(picture));
+    // And there without a work area: every encode allocates its work memory afresh.
+    g_useWorkArea = false;
+    g_work.release();
+    std::vector<Alternating> noArea;
+    for (const Prepared& picture : pictures)
+        noArea.push_back(alternate(picture));
 
     std::printf("\nPer picture (CPU ms; x = giflib / ours; whole = the benchmarks above, alternating = the median\n"
                 "of encodes of both sides taken in turn, plain heap = the same in a heap of fixed default\n"
-                "thresholds; first = one encode in a fresh process, with the page faults it took; q/f = our\n"
-                "quantise / floor, the floor being one hash-and-count pass; peak = our extra bytes per pixel):\n");
-    std::printf("%-20s %7s | %-22s | %-22s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture", "colours",
-                "whole: ours giflib x", "alternating: ours gif x", "plain heap: ours gif x", "first: ours giflib x",
+                "thresholds, no area = the same without a work area; first = one encode in a fresh process,\n"
+                "with the page faults it took; q/f = our quantise / floor, the floor being one hash-and-count\n"
+                "pass; peak = our extra bytes per pixel):\n");
+    std::printf("%-20s %7s | %-22s | %-22s | %-22s | %-22s | %-22s | %-13s | %-29s | %-22s | %s\n", "picture",
+                "colours", "whole: ours giflib x", "alternating: ours gif x", "plain heap: ours gif x",
+                "no area: ours gif x", "first: ours giflib x",
                 "faults: o g",
                 "quantise: ours giflib floor q/f", "lzw: ours giflib x", "peak");
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -595,11 +632,14 @@ int main(int argc, char** argv)
         const double lzw = t("Lzw/Ours"), lzwTheirs = t("Lzw/Giflib");
         const Alternating& turns = alternating[i];
         const Alternating& plain = plainHeap[i];
+        const Alternating& bare = noArea[i];
         std::printf("%-20s %7zu | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | %6.2f %6.2f %6.2fx | "
+                    "%6.2f %6.2f %6.2fx | "
                     "%5ld %6ld | %6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f %6.2fx | %4.2f\n",
                     p.name.c_str(), p.distinctColours, whole, wholeTheirs, ratio(wholeTheirs, whole), turns.ours,
                     turns.giflib, ratio(turns.giflib, turns.ours), plain.ours, plain.giflib,
-                    ratio(plain.giflib, plain.ours), p.firstOurs.milliseconds,
+                    ratio(plain.giflib, plain.ours), bare.ours, bare.giflib, ratio(bare.giflib, bare.ours),
+                    p.firstOurs.milliseconds,
                     p.firstGiflib.milliseconds, ratio(p.firstGiflib.milliseconds, p.firstOurs.milliseconds),
                     p.firstOurs.pageFaults, p.firstGiflib.pageFaults, quantise, t("Quantise/Giflib"), floor,
                     floor > 0 ? quantise / floor : 0, lzw, lzwTheirs, ratio(lzwTheirs, lzw), p.peakBytesPerPixel);

@@ -1,5 +1,6 @@
 #include "WidgetScenes.h"
 
+#include "AttemptButtons.h"
 #include "ChartSet.h"
 #include "ChartWidget.h"
 #include "Dib.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -60,7 +62,7 @@ QImage renderAt(QWidget& widget, int width, int height, double ratio)
 
 } // namespace
 
-Scene ProgramChartScene(ProgramCharts which, const std::string& sampleFile, int width, int height)
+Scene ProgramChartScene(ProgramCharts which, const std::string& sampleFile, int width, int height, bool marksShown)
 {
     // The window's font and the charts' places in the work panel at capture size; a
     // larger picture draws the same panel at a device pixel ratio that fills it (as a
@@ -86,6 +88,13 @@ Scene ProgramChartScene(ProgramCharts which, const std::string& sampleFile, int 
     results::SubjectTexts texts;
     results::ChartSetSink sink(charts, texts);
     results::readResultsFile(sampleFile, sink);
+    if (marksShown) {
+        charts.buttons().setClickHandler([&charts](QToolButton* button) {
+            results::spSH11Click(charts.table(), charts.buttons(), button);
+        });
+        for (int t = 1; t <= 3; ++t)
+            charts.buttons().button(t, 1)->click();
+    }
 
     panel.show();
     QApplication::processEvents();

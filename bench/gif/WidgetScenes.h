@@ -17,8 +17,11 @@ enum class ProgramCharts {
 
 // The charts at capture size (1023 x 369) when scale is 1; at a larger scale the same
 // charts are drawn on a screen of that device pixel ratio and size.
-// sampleFile: a results file to load.
-Scene ProgramChartScene(ProgramCharts which, const std::string& sampleFile, int width, int height);
+// sampleFile: a results file to load. With marksShown the first attempt button of each
+// chart is pressed, as the examiner does, so that the picked numbers show in their
+// yellow boxes beside the markers.
+Scene ProgramChartScene(ProgramCharts which, const std::string& sampleFile, int width, int height,
+                        bool marksShown = false);
 
 // A window as a screenshot shows it: title bar with a gradient, menu bar, tool bar
 // with icons, a list, a tree and a text area with anti-aliased text.

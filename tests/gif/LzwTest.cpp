@@ -4,6 +4,7 @@
 
 #include "Lzw.h"
 #include "LzwCodePacker.h"
+#include "LzwDictionaryWalk.h"
 
 #include "AntiAliasedChart.h"
 #include "Quantiser.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -112,8 +116,10 @@ std::vector<uint8_t> chartPixels(int bits, int width, int height, std::mt19937& 
 }
 
 // ---------------------------------------------------------------------------------
-// Reference encoder: the dictionary walk written out step by step, with the 17777
-// slot hash, the entry pool and the 260-byte code packer, and nothing clever.
+// Reference encoder: the textbook LZW loop over the pixels in GIF row order, the
+// string table a std::map from (prefix code, pixel) to code, the codes written bit by
+// bit and then cut into 255-byte sub-blocks. Nothing clever, and no limit on the
+// raster's size.
 struct ReferenceTrace {
     std::vector<std::pair<uint32_t, int>> codes; // code and its width, in order
     long long pixelOfFirstFullTable = -1;       // index of the pixel that assigned 4094
@@ -128,129 +134,98 @@ public:
         m_trace = trace;
         const int bits = header.biBitCount;
         const std::size_t stride = RowStride(header.biWidth, bits);
-        int initialWidth = bits + 1;
-        if (initialWidth == 2)
-            initialWidth = 3;
-        const int minCodeSize = initialWidth - 1;
+        const int minCodeSize = std::max(2, bits);
         const uint32_t clearCode = 1u << minCodeSize;
         const uint32_t endCode = clearCode + 1;
 
-        std::vector<Entry> pool(4096);
-        std::vector<int> slots(17777, -1);
-        m_out.clear();
-        m_out.push_back(static_cast<uint8_t>(minCodeSize));
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> table; // (prefix code, pixel) -> code
         uint32_t lastCode = endCode;
-        uint32_t growthThreshold = 1u << initialWidth;
-        m_codeWidth = initialWidth;
-        m_bitPos = 0;
-        std::memset(m_pending, 0, sizeof m_pending);
-        uint32_t pendingCode = 0;
-        uint16_t pendingLength = 0;
-        int32_t stringHash = 0;
-        putCode(clearCode);
+        m_codeWidth = minCodeSize + 1;
+        m_bits.clear();
+        put(clearCode);
 
+        bool havePrefix = false;
+        uint32_t prefix = 0;
         long long pixelIndex = 0;
         for (int storedRow = header.biHeight - 1; storedRow >= 0; --storedRow) {
             const uint8_t* row = rows + stride * static_cast<std::size_t>(storedRow);
             for (int x = 0; x < header.biWidth; ++x, ++pixelIndex) {
-                uint32_t p;
-                if (bits == 8)
-                    p = row[x];
-                else if (bits == 4)
-                    p = (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-                else
-                    p = (row[x / 8] >> (7 - x % 8)) & 1;
-
-                pendingLength += 1;
-                if (pendingLength == 1) {
-                    pendingCode = p;
-                    stringHash = static_cast<int32_t>((p + 3) * 301);
+                const uint32_t pixel = pixelAt(row, x, bits);
+                if (!havePrefix) {
+                    prefix = pixel;
+                    havePrefix = true;
                     continue;
                 }
-                stringHash = static_cast<int32_t>(((p + pendingLength + 4) * stringHash) % 17777);
-                int slot = stringHash;
-                while (slots[slot] >= 0
-                       && !(pool[slots[slot]].prefixCode == pendingCode && pool[slots[slot]].pixel == p))
-                    slot = (slot + 1) % 17777;
-                if (slots[slot] >= 0) {
-                    pendingCode = pool[slots[slot]].code;
+                const auto found = table.find({prefix, pixel});
+                if (found != table.end()) {
+                    prefix = found->second;
                     continue;
                 }
-                putCode(pendingCode);
-                lastCode += 1;
-                pool[lastCode] = {static_cast<uint16_t>(pendingCode), static_cast<uint16_t>(lastCode),
-                                  static_cast<uint8_t>(p)};
-                slots[slot] = static_cast<int>(lastCode);
-                pendingCode = p;
-                stringHash = static_cast<int32_t>((p + 3) * 301);
-                pendingLength = 1;
-                if (lastCode >= growthThreshold) {
-                    growthThreshold *= 2;
-                    m_codeWidth += 1;
+                put(prefix);
+                table[{prefix, pixel}] = ++lastCode;
+                prefix = pixel;
+                if (lastCode >= (1u << m_codeWidth)) {
+                    ++m_codeWidth;
                 } else if (lastCode >= 4094) {
+                    // The table is full: the pixel goes out on its own, then a clear,
+                    // and the next pixel starts afresh.
                     if (trace && trace->pixelOfFirstFullTable < 0)
                         trace->pixelOfFirstFullTable = pixelIndex;
-                    putCode(pendingCode);
-                    putCode(clearCode);
-                    pendingLength = 0;
+                    put(prefix);
+                    put(clearCode);
+                    havePrefix = false;
+                    table.clear();
                     lastCode = endCode;
-                    m_codeWidth = initialWidth;
-                    growthThreshold = 1u << initialWidth;
-                    std::fill(slots.begin(), slots.end(), -1);
+                    m_codeWidth = minCodeSize + 1;
                 }
             }
         }
-        if (pendingLength > 0) {
-            putCode(pendingCode);
-            // The one deliberate departure from the step-by-step walk: a decoder
-            // adds an entry for this last code too and may widen its reads for the
-            // end code; the end code is written as wide as the decoder reads it.
-            if (lastCode + 1 >= growthThreshold && m_codeWidth < 12)
-                m_codeWidth += 1;
+        if (havePrefix) {
+            put(prefix);
+            // A decoder adds an entry for this last code too and may widen its reads
+            // for the end code; the end code is written as wide as the decoder reads it.
+            if (lastCode + 1 >= (1u << m_codeWidth) && m_codeWidth < 12)
+                ++m_codeWidth;
         }
-        putCode(endCode);
-        const int n = (m_bitPos + 7) / 8;
-        if (n > 0) {
-            m_out.push_back(static_cast<uint8_t>(n));
-            m_out.insert(m_out.end(), m_pending, m_pending + n);
+        put(endCode);
+
+        std::vector<uint8_t> data((m_bits.size() + 7) / 8, 0);
+        for (std::size_t bit = 0; bit < m_bits.size(); ++bit)
+            data[bit / 8] |= static_cast<uint8_t>(m_bits[bit] << (bit % 8));
+        std::vector<uint8_t> out{static_cast<uint8_t>(minCodeSize)};
+        for (std::size_t at = 0; at < data.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+            out.push_back(static_cast<uint8_t>(n));
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                       data.begin() + static_cast<std::ptrdiff_t>(at + n));
         }
-        m_out.push_back(0);
-        return m_out;
+        out.push_back(0);
+        return out;
     }
 
 private:
-    struct Entry {
-        uint16_t prefixCode = 0;
-        uint16_t code = 0;
-        uint8_t pixel = 0;
-    };
+    static uint32_t pixelAt(const uint8_t* row, int x, int bits)
+    {
+        if (bits == 8)
+            return row[x];
+        if (bits == 4)
+            return (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+    }
 
-    void putCode(uint32_t code)
+    // The code's bits, lowest first.
+    void put(uint32_t code)
     {
         if (m_trace) {
             m_trace->codes.emplace_back(code, m_codeWidth);
             m_trace->totalBits += m_codeWidth;
         }
-        const uint32_t shifted = code << (m_bitPos % 8);
-        const int at = m_bitPos / 8;
-        m_pending[at] |= static_cast<uint8_t>(shifted);
-        m_pending[at + 1] = static_cast<uint8_t>(shifted >> 8);
-        m_pending[at + 2] = static_cast<uint8_t>(shifted >> 16);
-        m_bitPos += m_codeWidth;
-        if (m_bitPos >= 2040) {
-            m_out.push_back(255);
-            m_out.insert(m_out.end(), m_pending, m_pending + 255);
-            m_pending[0] = m_pending[255];
-            m_pending[1] = m_pending[256];
-            std::memset(m_pending + 2, 0, 255);
-            m_bitPos -= 2040;
-        }
+        for (int bit = 0; bit < m_codeWidth; ++bit)
+            m_bits.push_back(static_cast<uint8_t>((code >> bit) & 1));
     }
 
     ReferenceTrace* m_trace = nullptr;
-    std::vector<uint8_t> m_out;
-    uint8_t m_pending[260];
-    int m_bitPos = 0;
+    std::vector<uint8_t> m_bits;
     int m_codeWidth = 0;
 };
 
@@ -259,12 +234,44 @@ std::vector<uint8_t> referenceEncode(const Raster& raster, ReferenceTrace* trace
     return ReferenceEncoder().encode(raster.header, raster.rows.data(), trace);
 }
 
+// The image data of the raster through one walk, whichever the encoder would pick:
+// the run walk (every bit count) or the hash walk (8-bit rasters), fed the rows top
+// first at a byte per pixel.
+enum class Walk { Runs, Hash };
+
+std::vector<uint8_t> encodeWith(Walk kind, const Raster& raster)
+{
+    const LzwCodeConstants constants = LzwCodeConstants::forBitCount(raster.header.biBitCount);
+    MemoryStream target;
+    target.writeByte(static_cast<uint8_t>(constants.minCodeSize));
+    LzwCodePacker packer(target, constants);
+    packer.PutCode(constants.clearCode);
+    const std::unique_ptr<LzwDictionaryWalk> walk =
+        kind == Walk::Runs ? makeLzwRunWalk(packer, constants, nullptr) : makeLzwHashWalk(packer, nullptr);
+    const std::size_t width = static_cast<std::size_t>(raster.header.biWidth);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(raster.header.biHeight); ++y)
+        walk->encodeRow(raster.pixels.data() + y * width, width);
+    walk->finish();
+    return target.bytes();
+}
+
+// The encoder's bytes for the raster. A raster coded in row order is also coded by the
+// reference and by every walk that takes its bit count, whichever the encoder picked:
+// every test case compares them all.
 std::vector<uint8_t> encode(const Raster& raster, bool interlaced = false,
                             const ProgressCallback& progress = {})
 {
     MemoryStream target;
     LzwEncodeRaster(target, raster.header, interlaced, raster.rows.data(), progress);
-    return target.bytes();
+    std::vector<uint8_t> bytes = target.bytes();
+    if (!interlaced) {
+        EXPECT_EQ(bytes, referenceEncode(raster)) << "the encoder differs from the reference";
+        EXPECT_EQ(encodeWith(Walk::Runs, raster), bytes) << "the run walk differs";
+        if (raster.header.biBitCount == 8) {
+            EXPECT_EQ(encodeWith(Walk::Hash, raster), bytes) << "the hash walk differs";
+        }
+    }
+    return bytes;
 }
 
 // ---------------------------------------------------------------------------------
@@ -366,8 +373,9 @@ StrictDecode strictDecode(const std::vector<uint8_t>& data)
     return result;
 }
 
-// Every check an output must pass: byte identity with the reference, giflib's
-// decode and the strict decode both reproducing the raster.
+// Every check an output must pass: byte identity with the reference (of the encoder
+// and of every walk, see encode), giflib's decode and the strict decode both
+// reproducing the raster.
 void expectEncodesExactly(const Raster& raster)
 {
     const std::vector<uint8_t> ours = encode(raster);
@@ -491,8 +499,7 @@ TEST_P(LzwTableFullOnLastPixel, EndsWithPixelClearAndEnd)
 INSTANTIATE_TEST_SUITE_P(BitCounts, LzwTableFullOnLastPixel, ::testing::Values(1, 4, 8));
 
 // The table fills on the last pixel of a row that is not the last one: the next row
-// must start a fresh string, in the run walk (1, 4 bits and few values) and in the
-// hash walk (8 bits, many values) alike. The fill also lands in the middle of later
+// must start a fresh string, in the run walk and in the hash walk alike. The fill also lands in the middle of later
 // rows, and a chunk of the hash walk ends there as well (rows of 5000 pixels).
 TEST_P(LzwTableFullOnLastPixel, FillAtTheEndOfAnInnerRowStartsTheNextRowAfresh)
 {
@@ -745,10 +752,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Anti-aliased charts, as the program saves them, reduced to palette indices by the
-// quantiser. The encoder picks its walk from the indices: the run walk with its direct
-// table for at most 32 distinct values, the run walk with hashed strings for more
-// values in mostly runs, the per-pixel hash walk for short runs. Each picture below is
-// checked to be of its kind, so every walk is compared with the reference on it.
+// quantiser to many values and to few, and the same with short runs: the encoder picks
+// the run walk for the first two and the hash walk for the third, and every walk is
+// compared with the reference on each.
 std::vector<uint8_t> chartIndices(const testing::AntiAliasedChart& chart, int coloursWanted)
 {
     BitmapInfoHeader header;
@@ -869,8 +875,8 @@ TEST(LzwRuns, SameBytesAsTheRasterForEveryKindOfPicture)
 {
     std::mt19937 random(11);
     const testing::AntiAliasedChart chart = testing::drawAntiAliasedChart(1023, 369, 5);
-    const std::vector<uint8_t> many = chartIndices(chart, 256); // hashed strings
-    const std::vector<uint8_t> few = chartIndices(chart, 20);   // the direct table
+    const std::vector<uint8_t> many = chartIndices(chart, 256);
+    const std::vector<uint8_t> few = chartIndices(chart, 20);
     ASSERT_GT(distinctValues(many), 32u);
     ASSERT_LE(distinctValues(few), 32u);
     const struct {

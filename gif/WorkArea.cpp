@@ -1,7 +1,5 @@
-#include "ScratchMemory.h"
+#include "WorkArea.h"
 
-#include <array>
-#include <cstdint>
 #include <cstring>
 
 // Under AddressSanitizer a kept block is poisoned, and a block handed out is readable
@@ -27,52 +25,14 @@ namespace vizode::gif {
 
 namespace {
 
-// A block of ScratchMinBytes or more starts with a header that holds its capacity;
-// the caller's memory follows it, as aligned as operator new's own.
+// A block of MinBytes or more starts with a header that holds its capacity; the
+// caller's memory follows it, as aligned as operator new's own.
 constexpr std::size_t HeaderBytes = alignof(std::max_align_t) > sizeof(std::size_t)
     ? alignof(std::max_align_t)
     : sizeof(std::size_t);
 // Capacities are whole pages, so that a block serves requests a little larger than
 // the one it was made for.
 constexpr std::size_t CapacityStep = 4096;
-constexpr std::size_t MaxKeptBlocks = 16;
-
-struct KeptBlock {
-    std::byte* start = nullptr; // the header
-    std::size_t capacity = 0;
-};
-
-// Trivially destructible, so that blocks freed while the thread's other objects are
-// destroyed still find it; once the thread has released it, they are freed at once.
-struct ThreadCache {
-    std::array<KeptBlock, MaxKeptBlocks> blocks;
-    std::size_t keptBytes = 0;
-    bool closed = false;
-
-    void release() noexcept
-    {
-        for (KeptBlock& block : blocks) {
-            if (block.start != nullptr) {
-                VIZODE_UNPOISON(block.start + HeaderBytes, block.capacity);
-                ::operator delete(block.start);
-            }
-            block = {};
-        }
-        keptBytes = 0;
-    }
-};
-
-thread_local ThreadCache t_cache;
-
-// Releases the cache when its thread ends.
-struct ThreadCacheCloser {
-    ~ThreadCacheCloser()
-    {
-        t_cache.release();
-        t_cache.closed = true;
-    }
-};
-thread_local ThreadCacheCloser t_closer;
 
 std::size_t capacityOf(const std::byte* start)
 {
@@ -83,19 +43,17 @@ std::size_t capacityOf(const std::byte* start)
 
 } // namespace
 
-void* ScratchAllocate(std::size_t bytes)
+void* WorkArea::allocate(std::size_t bytes)
 {
-    if (bytes < ScratchMinBytes)
+    if (bytes < MinBytes)
         return ::operator new(bytes);
-    ThreadCache& cache = t_cache;
-    (void)t_closer; // constructed with the thread's first large block
     KeptBlock* best = nullptr;
-    for (KeptBlock& block : cache.blocks)
+    for (KeptBlock& block : m_blocks)
         if (block.start != nullptr && block.capacity >= bytes && (best == nullptr || block.capacity < best->capacity))
             best = &block;
     if (best != nullptr) {
         std::byte* start = best->start;
-        cache.keptBytes -= best->capacity + HeaderBytes;
+        m_keptBytes -= best->capacity + HeaderBytes;
         *best = {};
         VIZODE_UNPOISON(start + HeaderBytes, bytes);
         return start + HeaderBytes;
@@ -109,23 +67,22 @@ void* ScratchAllocate(std::size_t bytes)
     return start + HeaderBytes;
 }
 
-void ScratchFree(void* block, std::size_t bytes) noexcept
+void WorkArea::free(void* block, std::size_t bytes) noexcept
 {
     if (block == nullptr)
         return;
-    if (bytes < ScratchMinBytes) {
+    if (bytes < MinBytes) {
         ::operator delete(block);
         return;
     }
     std::byte* start = static_cast<std::byte*>(block) - HeaderBytes;
     const std::size_t capacity = capacityOf(start);
     const std::size_t kept = capacity + HeaderBytes;
-    ThreadCache& cache = t_cache;
-    if (!cache.closed && cache.keptBytes + kept <= ScratchCacheBytes) {
-        for (KeptBlock& slot : cache.blocks)
+    if (m_keptBytes + kept <= CapacityBytes) {
+        for (KeptBlock& slot : m_blocks)
             if (slot.start == nullptr) {
                 slot = {start, capacity};
-                cache.keptBytes += kept;
+                m_keptBytes += kept;
                 VIZODE_POISON(block, capacity);
                 return;
             }
@@ -134,14 +91,29 @@ void ScratchFree(void* block, std::size_t bytes) noexcept
     ::operator delete(start);
 }
 
-void ReleaseScratchMemory() noexcept
+void* WorkArea::allocateFrom(WorkArea* area, std::size_t bytes)
 {
-    t_cache.release();
+    return area != nullptr ? area->allocate(bytes) : ::operator new(bytes);
 }
 
-std::size_t KeptScratchBytes() noexcept
+void WorkArea::freeTo(WorkArea* area, void* block, std::size_t bytes) noexcept
 {
-    return t_cache.keptBytes;
+    if (area != nullptr)
+        area->free(block, bytes);
+    else
+        ::operator delete(block);
+}
+
+void WorkArea::release() noexcept
+{
+    for (KeptBlock& block : m_blocks) {
+        if (block.start != nullptr) {
+            VIZODE_UNPOISON(block.start + HeaderBytes, block.capacity);
+            ::operator delete(block.start);
+        }
+        block = {};
+    }
+    m_keptBytes = 0;
 }
 
 } // namespace vizode::gif
