@@ -30,6 +30,7 @@ class QToolButton;
 
 namespace vizode::app {
 
+class ComparisonWindow;
 class IndicesWindow;
 class TAboutBox;
 
@@ -66,6 +67,8 @@ public:
     void mmSaveChart3Click();
     void mmSaveReportClick();
     void mmIndicesClick();
+    void compareClick();
+    void comparisonSaveClick();
     void spSH11Click(QToolButton* Sender);
 
     // What the commands of other modules use.
@@ -104,6 +107,8 @@ public:
 
     // The Показатели window, once the command has opened it.
     IndicesWindow* indicesWindow() const { return m_indicesWindow; }
+    // The comparison window, once Сравнить… has opened it.
+    ComparisonWindow* comparisonWindow() const { return m_comparisonWindow; }
 
     // Popup menu of meAnalysis.
     QMenu* pmRichEdit = nullptr;
@@ -163,6 +168,10 @@ private:
     // The report's own save dialog: the shared one keeps what the chart exports left
     // there for Save > Analysis, so the report must not change it.
     dialogs::FileDialogSettings m_reportDialog;
+    // Сравнить… and the comparison's report have dialogs of their own for the same reason.
+    ComparisonWindow* m_comparisonWindow = nullptr;
+    dialogs::FileDialogSettings m_compareDialog;
+    dialogs::FileDialogSettings m_comparisonReportDialog;
 
     std::unique_ptr<results::ChartSet> m_chartSet;
     std::unique_ptr<analysis::AnalysisCommands> m_analysis;
