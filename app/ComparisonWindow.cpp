@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -64,8 +65,9 @@ ComparisonWindow::ComparisonWindow(QWidget* owner, std::function<void()> save)
     m_table->setHorizontalHeaderLabels(report::comparisonHeadings());
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    body->addWidget(m_table, 2);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body->addWidget(m_table, 0);
     layout->addLayout(body, 1);
 
     auto* buttons = new QHBoxLayout();
@@ -117,6 +119,11 @@ void ComparisonWindow::showComparison(const report::ComparisonContent& content)
         }
     }
     m_table->resizeColumnsToContents();
+    // The whole table in view: its width follows its columns, the charts take the rest.
+    int width = 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width();
+    for (int col = 0; col < m_table->columnCount(); ++col)
+        width += m_table->columnWidth(col);
+    m_table->setMinimumWidth(width);
 }
 
 QString ComparisonWindow::subjectText() const

@@ -240,7 +240,7 @@ void paintComparisonChart(QPainter& painter, const QRectF& rect, const Compariso
     const double labelWidth = QFontMetricsF(labelFont, painter.device()).horizontalAdvance(QString::number(count)) + 6;
     const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(labelWidth / slot)));
     for (std::size_t i = 0; i < count; ++i)
-        if ((i + 1) % every == 0 || i == 0)
+        if (i % every == 0)
             painter.drawText(QRectF(xOf(i) - 20, plot.bottom() + 1, 40, labelHeight),
                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QString::number(i + 1));
     painter.setPen(QPen(Qt::black, 0.8));
