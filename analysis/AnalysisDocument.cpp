@@ -6,9 +6,10 @@
 #include <RtfFormat.h>
 #include <RtfReader.h>
 #include <RtfWriter.h>
+#include <SafeFile.h>
 
+#include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -133,14 +134,10 @@ void clearAnalysisContent(QTextDocument* document)
 void writeAnalysisFile(const QTextDocument* document, const QString& fileName)
 {
     const QByteArray rtf = rtf::RtfWriter().write(document);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    savefile::SafeFile file(QFile::encodeName(fileName).toStdString());
+    if (!file.open())
         throw EFCreateError(fileName);
-    if (file.write(rtf) != rtf.size()) {
-        file.cancelWriting();
-        throw EStreamError::saveFailed();
-    }
-    if (!file.commit())
+    if (!file.write(rtf.constData(), std::size_t(rtf.size())) || !file.commit())
         throw EStreamError::saveFailed();
 }
 

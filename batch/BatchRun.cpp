@@ -9,6 +9,7 @@
 #include "PersonTable.h"
 #include "Report.h"
 #include "ResultsReader.h"
+#include "SafeFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -16,19 +17,38 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
+
+#include <malloc.h>
+#include <signal.h>
 
 namespace vizode::batch {
 
 namespace {
+
+// The signal that asked the run to stop; 0 while none has. Set from the signal handler,
+// so a lock-free atomic and nothing else.
+std::atomic<int> interruptSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onInterrupt(int signal)
+{
+    interruptSignal.store(signal);
+}
 
 // The window's rule for shown messages: a full stop after a last character that sorts
 // after ".".
@@ -41,48 +61,68 @@ QString displayed(const QString& message)
 
 const char* const CsvHeadings[] = {"Файл", "Испытуемый", "Основа имени", "Задание", "Попытка", "Ответов",
                                    "Ошибок", "Ошибок цвета", "Ошибок последовательности", "Сумма, мс",
-                                   "Среднее, мс", "Медиана, мс", "Ст. откл., мс", "V, %", "Мин., мс", "Макс., мс"};
+                                   "Среднее, мс", "Медиана, мс", "Ст. откл., мс", "V, %", "Мин., мс", "Макс., мс",
+                                   "Предупреждение"};
 
-std::string optionalText(const std::optional<double>& value)
+// A number with the form's decimal mark.
+std::string numberText(double value, int decimals, const CsvForm& form)
 {
-    return value ? report::formatNumber(*value, 2) : std::string();
+    return decimalText(report::formatNumber(value, decimals), form);
 }
 
-void appendCsvRow(std::string& out, const std::vector<std::string>& fields)
+std::string optionalText(const std::optional<double>& value, const CsvForm& form)
 {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += csvField(fields[i]);
+    return value ? numberText(*value, 2, form) : std::string();
+}
+
+// The attempts whose records run past the end of the data, from the reader.
+class PastEndSink final : public results::ResultsSink {
+public:
+    std::set<std::pair<int, int>> attempts; // task, attempt
+    std::optional<std::array<int, 3>> first; // task, attempt, response
+    void subjectRead(const std::string&, const std::string&) override {}
+    void taskStarted(int) override {}
+    void taskTitleRead(int, const std::string&) override {}
+    void attemptFound(int, int) override {}
+    void responseRead(int, int, int, const results::ResponseRecord&) override {}
+    void recordPastEnd(int t, int a, int i) override
+    {
+        attempts.emplace(t, a);
+        if (!first)
+            first = std::array<int, 3>{t, a, i};
     }
-    out += "\r\n";
-}
+};
 
-void appendFigureRows(std::string& out, const std::string& file, const report::Examination& examination)
+void appendFigureRows(std::string& out, const std::string& file, const report::Examination& examination,
+                      const PastEndSink& pastEnd, const CsvForm& form)
 {
-    const auto row = [&](int task, const std::string& attempt, const report::Figures& f, report::ErrorKinds kinds) {
-        appendCsvRow(out, {file, examination.subjectLine, examination.fileStem, std::to_string(task), attempt,
-                           std::to_string(f.responses), std::to_string(f.wrongResponses),
-                           std::to_string(kinds.colour), std::to_string(kinds.sequence),
-                           std::to_string(f.totalTime), report::formatNumber(f.mean, 2),
-                           report::formatNumber(f.median, 1), optionalText(f.standardDeviation),
-                           optionalText(f.coefficientOfVariation), std::to_string(f.fastest),
-                           std::to_string(f.slowest)});
+    const auto row = [&](int task, const std::string& attempt, const report::Figures& f, report::ErrorKinds kinds,
+                         bool warned) {
+        out += csvRow({file, examination.subjectLine, examination.fileStem, std::to_string(task), attempt,
+                       std::to_string(f.responses), std::to_string(f.wrongResponses), std::to_string(kinds.colour),
+                       std::to_string(kinds.sequence), std::to_string(f.totalTime), numberText(f.mean, 2, form),
+                       numberText(f.median, 1, form), optionalText(f.standardDeviation, form),
+                       optionalText(f.coefficientOfVariation, form), std::to_string(f.fastest),
+                       std::to_string(f.slowest), warned ? PastEndWarning : ""},
+                      form);
     };
     const std::vector<report::TaskFigures> figures = report::examinationFigures(examination);
     for (std::size_t k = 0; k < figures.size(); ++k) {
         const report::TaskFigures& task = figures[k];
         const auto& responses = examination.tasks[k].attempts;
         report::ErrorKinds all;
+        bool taskWarned = false;
         for (const report::AttemptFigures& attempt : task.attempts) {
             const report::ErrorKinds kinds =
                 report::countErrorKinds(task.task, responses[static_cast<std::size_t>(attempt.attempt - 1)]);
             all.colour += kinds.colour;
             all.sequence += kinds.sequence;
-            row(task.task, std::to_string(attempt.attempt), attempt.figures, kinds);
+            const bool warned = pastEnd.attempts.count({task.task, attempt.attempt}) != 0;
+            taskWarned = taskWarned || warned;
+            row(task.task, std::to_string(attempt.attempt), attempt.figures, kinds, warned);
         }
         if (task.overall)
-            row(task.task, "все", *task.overall, all);
+            row(task.task, "все", *task.overall, all, taskWarned);
     }
 }
 
@@ -116,11 +156,14 @@ QString fileStemOf(const QString& path)
     return QString::fromStdString(sink.fileStem);
 }
 
-// What one file gave: its CSV rows, or the line that says why it failed.
+// What one file gave: its CSV rows and the line that says why it failed, if it did.
 struct Outcome {
     std::string csvRows;
     std::string tableRow; // the file's row of the table of one row per person
-    QString error; // empty: success
+    QString error;   // empty: success
+    QString warning; // a line for stderr that does not fail the file
+    int kept = 0;    // existing outputs left as they were (no --force)
+    int chartsWithoutTasks = 0; // pictures not written: the file holds none of their tasks
 };
 
 class FileFailed : public std::runtime_error {
@@ -151,17 +194,39 @@ std::unique_ptr<QTextDocument> companionAnalysis(const QString& resultsFile)
     return document;
 }
 
+bool holdsTask(const report::Examination& examination, int t)
+{
+    return std::any_of(examination.tasks.begin(), examination.tasks.end(),
+                       [t](const report::TaskResponses& task) { return task.task == t; });
+}
+
 Outcome processFile(const Job& job, const QString& path, const QString& claimedBy)
 {
     Outcome outcome;
-    std::optional<report::Examination> read;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const CsvForm form = csvForm(job.options);
+    report::Examination examination;
+    // Set once the file has been read whole: a later failure keeps its figures in the
+    // table of one row per person.
+    bool read = false;
+    PastEndSink pastEnd;
     try {
-        read = report::readExamination(QFile::encodeName(path).toStdString());
-        const report::Examination& examination = *read;
+        report::ExaminationSink collect(examination);
+        report::BothSinks both(collect, pastEnd);
+        results::readResultsFile(QFile::encodeName(path).toStdString(), both);
+        if (pastEnd.first)
+            outcome.warning = QStringLiteral("%1: предупреждение: %2 (задание %3, попытка %4, с ответа %5)")
+                                  .arg(shownPath, QString::fromUtf8(PastEndWarning))
+                                  .arg((*pastEnd.first)[0])
+                                  .arg((*pastEnd.first)[1])
+                                  .arg((*pastEnd.first)[2]);
+        // The rows of every file that could be read, whatever becomes of its pictures
+        // and report.
         if (!job.options.csvFile.isEmpty())
-            appendFigureRows(outcome.csvRows, QDir::toNativeSeparators(path).toStdString(), examination);
+            appendFigureRows(outcome.csvRows, shownPath.toStdString(), examination, pastEnd, form);
         if (!job.options.tableFile.isEmpty())
-            outcome.tableRow = personTableRow(QDir::toNativeSeparators(path).toStdString(), examination, "ok");
+            outcome.tableRow = personTableRow(shownPath.toStdString(), examination, "ok", pastEnd.attempts, form);
+        read = true;
         if (!job.options.gif && !job.options.pdf)
             return outcome;
 
@@ -173,25 +238,37 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
         const QString gif12 = job.outDir + stem + exporting::exportNameSuffix(exporting::ChartPicture::Charts12);
         const QString gif3 = job.outDir + stem + exporting::exportNameSuffix(exporting::ChartPicture::Chart3);
         const QString pdf = job.outDir + stem + QStringLiteral(" Vizode.pdf");
-        QStringList targets;
-        if (job.options.gif)
-            targets << gif12 << gif3;
-        if (job.options.pdf)
-            targets << pdf;
-        if (!job.options.force) {
-            for (const QString& target : targets)
-                if (QFileInfo::exists(target))
-                    throw FileFailed(QStringLiteral("файл %1 уже есть; заменить: --force")
-                                         .arg(QDir::toNativeSeparators(target))
-                                         .toStdString());
+        // A picture of charts whose tasks the file does not hold would show only the
+        // charts' design placeholders: it is not written.
+        bool writeGif12 = false;
+        bool writeGif3 = false;
+        if (job.options.gif) {
+            writeGif12 = holdsTask(examination, 1) || holdsTask(examination, 2);
+            writeGif3 = holdsTask(examination, 3);
+            outcome.chartsWithoutTasks = (writeGif12 ? 0 : 1) + (writeGif3 ? 0 : 1);
         }
+        bool writePdf = job.options.pdf;
+        // Without --force an existing output is kept as it is; the others are written. A
+        // folder of that name is no output: writing there fails and says so.
+        if (!job.options.force) {
+            for (auto [name, wanted] : {std::pair{&gif12, &writeGif12}, std::pair{&gif3, &writeGif3},
+                                        std::pair{&pdf, &writePdf}}) {
+                const QFileInfo existing(*name);
+                if (*wanted && existing.exists() && !existing.isDir()) {
+                    *wanted = false;
+                    ++outcome.kept;
+                }
+            }
+        }
+        if (!writeGif12 && !writeGif3 && !writePdf)
+            return outcome;
 
         const std::array<chart::ChartContent, 3> charts = chartContents(examination, *job.stage);
-        if (job.options.gif) {
+        if (writeGif12)
             exporting::writeGifFile(charts12Picture(charts, examination, *job.stage), gif12);
+        if (writeGif3)
             exporting::writeGifFile(chart3Picture(charts, examination, *job.stage), gif3);
-        }
-        if (job.options.pdf) {
+        if (writePdf) {
             const std::unique_ptr<QTextDocument> analysis = companionAnalysis(path);
             report::ReportContent content;
             content.subjectLine = QString::fromStdString(examination.subjectLine);
@@ -205,21 +282,17 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             report::writeReportPdf(content, pdf);
         }
     } catch (const std::exception& error) {
-        outcome.csvRows.clear();
-        outcome.error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + displayed(QString::fromUtf8(error.what()));
-        // Every file keeps its row; a file read whole keeps its figures beside the message.
+        const QString message = displayed(QString::fromUtf8(error.what()));
+        outcome.error = shownPath + QStringLiteral(": ") + message;
+        // Every file keeps its row in the table of one row per person; a file read whole
+        // keeps its figures beside the message.
         if (!job.options.tableFile.isEmpty()) {
-            const std::string file = QDir::toNativeSeparators(path).toStdString();
-            const std::string message = displayed(QString::fromUtf8(error.what())).toStdString();
-            outcome.tableRow = read ? personTableRow(file, *read, message) : personTableFailedRow(file, message);
+            const std::string file = shownPath.toStdString();
+            outcome.tableRow = read ? personTableRow(file, examination, message.toStdString(), pastEnd.attempts, form)
+                                    : personTableFailedRow(file, message.toStdString(), form);
         }
     }
     return outcome;
-}
-
-bool writeAll(QSaveFile& file, const std::string& bytes)
-{
-    return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
 QString durationText(double seconds)
@@ -235,33 +308,91 @@ void print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-// Opens a table for writing and writes its head; none, with the reason on errors, when
-// it exists and may not be replaced or cannot be created. Nothing reaches the name
-// before the run commits the whole table.
-std::unique_ptr<QSaveFile> openTableFile(const QString& name, bool force, const std::string& head, std::FILE* errors)
+// Opens one of the tables and writes its head; none, with the reason on errors, when it
+// exists and may not be replaced or cannot be created. It goes through a temporary file:
+// an earlier table stays as it was unless the new one is complete on the disk.
+std::unique_ptr<savefile::SafeFile> openTable(const QString& name, const std::string& head, bool force,
+                                              std::FILE* errors)
 {
     if (!force && QFileInfo::exists(name)) {
         print(errors, QStringLiteral("vizode-batch: файл %1 уже есть; заменить: --force\n")
                           .arg(QDir::toNativeSeparators(name)));
         return nullptr;
     }
-    auto file = std::make_unique<QSaveFile>(name);
-    if (!file->open(QIODevice::WriteOnly)) {
+    // The table's folder is made like the output folder.
+    const QString folder = QFileInfo(name).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        print(errors, QStringLiteral("vizode-batch: нельзя создать папку %1\n").arg(QDir::toNativeSeparators(folder)));
+        return nullptr;
+    }
+    auto file = std::make_unique<savefile::SafeFile>(QFile::encodeName(name).toStdString());
+    if (!file->open()) {
         print(errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QStringLiteral("Cannot create file %1").arg(name))));
         return nullptr;
     }
-    if (!writeAll(*file, head)) {
+    if (!file->write(head)) {
+        file->cancel();
         print(errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n").arg(QDir::toNativeSeparators(name)));
         return nullptr;
     }
     return file;
 }
 
+// A table being written, and whether any of its writes has failed.
+struct OpenTable {
+    QString name;
+    std::unique_ptr<savefile::SafeFile> file;
+    bool failed = false;
+
+    void write(const std::string& bytes)
+    {
+        if (file && !failed && !bytes.empty())
+            failed = !file->write(bytes);
+    }
+    // False, with the message on errors, when the table is not saved whole.
+    bool commit(std::FILE* errors)
+    {
+        if (!file)
+            return true;
+        if (failed || !file->commit()) {
+            file->cancel();
+            print(errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n").arg(QDir::toNativeSeparators(name)));
+            failed = true;
+        }
+        return !failed;
+    }
+};
+
 } // namespace
 
-std::string csvField(const std::string& text)
+CsvForm csvForm(const BatchOptions& options)
 {
-    const bool quote = text.find_first_of(",\"\r\n") != std::string::npos
+    return options.excel ? CsvForm{';', ','} : CsvForm{};
+}
+
+std::string decimalText(std::string number, const CsvForm& form)
+{
+    std::replace(number.begin(), number.end(), '.', form.decimalMark);
+    return number;
+}
+
+std::string csvRow(const std::vector<std::string>& fields, const CsvForm& form)
+{
+    std::string row;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            row += form.separator;
+        row += csvField(fields[i], form.separator);
+    }
+    row += "\r\n";
+    return row;
+}
+
+std::string csvField(const std::string& text, char separator)
+{
+    // ";" always: spreadsheet programs in a Russian setting split on it by default.
+    const char special[] = {separator, ';', '"', '\r', '\n', '\0'};
+    const bool quote = text.find_first_of(special) != std::string::npos
         || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quote)
         return text;
@@ -273,6 +404,34 @@ std::string csvField(const std::string& text)
     }
     out += '"';
     return out;
+}
+
+void keepFreedMemory()
+{
+    // Blocks up to 64 MiB come from the heap rather than from a mapping of their own
+    // (a chart picture is 1.5 MB, a report's buffers a few), and up to 64 MiB free at the
+    // top of a heap stay there; fixed values also stop the library from moving its
+    // thresholds on its own. The run's peak is what stays, so memory does not grow with
+    // the number of files.
+    constexpr int Keep = 64 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, Keep);
+    mallopt(M_TRIM_THRESHOLD, Keep);
+}
+
+void installInterruptHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls resume: the files in flight are finished, not broken off.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+QString versionText()
+{
+    return QStringLiteral("vizode-batch " VIZODE_VERSION "\n");
 }
 
 QString usageText()
@@ -290,11 +449,15 @@ QString usageText()
         "                 с --csv без --gif и --pdf рисунки и отчёты не пишутся\n"
         "  --table ФАЙЛ   таблица: строка на испытуемого (T1-T3, переключение, ошибки, темп);\n"
         "                 как --csv, без --gif и --pdf рисунки и отчёты не пишутся\n"
+        "  --excel        обе таблицы для табличных программ с русскими настройками:\n"
+        "                 разделитель \";\", десятичная запятая\n"
         "  --jobs N       сколько файлов обрабатывать одновременно (по умолчанию: число ядер)\n"
-        "  --force        заменять существующие файлы\n"
+        "  --force        заменять существующие файлы (без него они остаются как есть)\n"
+        "  --version      версия программы\n"
         "  -h, --help     эта справка\n"
         "\n"
-        "Код выхода: 0 — все файлы обработаны, 1 — были ошибки, 2 — неверный вызов.\n");
+        "Код выхода: 0 — все файлы обработаны, 1 — были ошибки, 2 — неверный вызов,\n"
+        "130 и 143 — прервано (SIGINT, SIGTERM).\n");
 }
 
 ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultOutDir, int defaultJobs)
@@ -333,12 +496,16 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
             optionsEnd = true;
         } else if (name == QStringLiteral("-h") || name == QStringLiteral("--help")) {
             options.help = true;
+        } else if (name == QStringLiteral("--version") && !value) {
+            options.version = true;
         } else if (name == QStringLiteral("--gif") && !value) {
             gifAsked = true;
         } else if (name == QStringLiteral("--pdf") && !value) {
             pdfAsked = true;
         } else if (name == QStringLiteral("--force") && !value) {
             options.force = true;
+        } else if (name == QStringLiteral("--excel") && !value) {
+            options.excel = true;
         } else if (name == QStringLiteral("--out") || name == QStringLiteral("--csv")
                    || name == QStringLiteral("--table")) {
             const std::optional<QString> v = takeValue();
@@ -358,7 +525,7 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
             return fail(QStringLiteral("неизвестный параметр %1").arg(argument));
         }
     }
-    if (options.help) {
+    if (options.help || options.version) {
         parsed.options = options;
         return parsed;
     }
@@ -379,64 +546,78 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
     return parsed;
 }
 
-QStringList collectResultsFiles(const QStringList& paths)
+QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFolders)
 {
     QStringList files;
+    // A file named twice (also as a folder's file or by another spelling of its path) is
+    // processed once, where it comes first.
+    std::set<QString> seen;
+    const auto add = [&](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (seen.insert(canonical.isEmpty() ? path : canonical).second)
+            files << path;
+    };
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.isDir()) {
-            files << path;
+            add(path);
             continue;
         }
         // Names only, one at a time: a listing of thousands of entries would hold every
         // entry's details at once.
         const QDir dir(path);
         QStringList wanted;
-        QDirIterator entries(path, QDir::Files | QDir::Hidden);
+        QDirIterator entries(path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         while (entries.hasNext()) {
             entries.next();
             const QString name = entries.fileName();
-            if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+            if (entries.fileInfo().isDir()) {
+                if (skippedFolders != nullptr)
+                    *skippedFolders << dir.filePath(name);
+            } else if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
                 wanted << name;
+            }
         }
         // Byte order of the names: the same on every machine and locale.
         std::sort(wanted.begin(), wanted.end());
         for (const QString& name : wanted)
-            files << dir.filePath(name);
+            add(dir.filePath(name));
     }
+    if (skippedFolders != nullptr)
+        std::sort(skippedFolders->begin(), skippedFolders->end());
     return files;
 }
 
 int runBatch(const BatchOptions& options, const BatchStreams& streams)
 {
-    const QStringList files = collectResultsFiles(options.paths);
+    QStringList skippedFolders;
+    const QStringList files = collectResultsFiles(options.paths, &skippedFolders);
     const bool writesFiles = options.gif || options.pdf;
+    // Once, not per folder: a tree of many folders would otherwise fill the screen.
+    if (!skippedFolders.isEmpty())
+        print(streams.errors, QStringLiteral("vizode-batch: вложенные папки не просматриваются (%1, например %2)\n")
+                                  .arg(skippedFolders.size())
+                                  .arg(QDir::toNativeSeparators(skippedFolders.front())));
 
-    // The table is opened first: a table that cannot be written stops the run before
+    // The tables are opened first: a table that cannot be written stops the run before
     // any work is done.
-    std::unique_ptr<QSaveFile> csv;
+    const CsvForm form = csvForm(options);
+    OpenTable csv{options.csvFile, nullptr};
     if (!options.csvFile.isEmpty()) {
-        if (!options.force && QFileInfo::exists(options.csvFile)) {
-            print(streams.errors, QStringLiteral("vizode-batch: файл %1 уже есть; заменить: --force\n")
-                                      .arg(QDir::toNativeSeparators(options.csvFile)));
+        const std::string head =
+            "\xEF\xBB\xBF" + csvRow(std::vector<std::string>(std::begin(CsvHeadings), std::end(CsvHeadings)), form);
+        csv.file = openTable(options.csvFile, head, options.force, streams.errors);
+        if (!csv.file)
             return 1;
-        }
-        csv = std::make_unique<QSaveFile>(options.csvFile);
-        if (!csv->open(QIODevice::WriteOnly)) {
-            print(streams.errors, QStringLiteral("vizode-batch: %1\n")
-                                      .arg(displayed(QStringLiteral("Cannot create file %1").arg(options.csvFile))));
-            return 1;
-        }
-        std::string head = "\xEF\xBB\xBF";
-        appendCsvRow(head, std::vector<std::string>(std::begin(CsvHeadings), std::end(CsvHeadings)));
-        csv->write(head.data(), static_cast<qint64>(head.size()));
     }
-
-    std::unique_ptr<QSaveFile> table;
+    OpenTable table{options.tableFile, nullptr};
     if (!options.tableFile.isEmpty()) {
-        table = openTableFile(options.tableFile, options.force, personTableHead(), streams.errors);
-        if (!table)
+        table.file = openTable(options.tableFile, personTableHead(form), options.force, streams.errors);
+        if (!table.file) {
+            if (csv.file)
+                csv.file->cancel();
             return 1;
+        }
     }
 
     QString outDir = options.outDir;
@@ -479,87 +660,135 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     const qsizetype aheadLimit = 4 * options.jobs + 16;
     qsizetype flushed = 0;
     const int threads = std::max(1, std::min<int>(options.jobs, static_cast<int>(std::max<qsizetype>(1, files.size()))));
+    // Set once an interrupt has come: no worker starts another file; the files in flight
+    // are finished, so that every output is either complete or was never begun.
+    bool stopping = false;
+    int running = threads;
     std::vector<std::thread> workers;
     for (int w = 0; w < threads; ++w) {
         workers.emplace_back([&] {
             for (qsizetype i = next++; i < files.size(); i = next++) {
                 {
                     std::unique_lock lock(mutex);
-                    room.wait(lock, [&] { return i < flushed + aheadLimit; });
+                    room.wait(lock, [&] { return i < flushed + aheadLimit || stopping; });
+                    if (stopping)
+                        break;
                 }
                 Outcome outcome = processFile(job, files[i], claimedBy[static_cast<std::size_t>(i)]);
                 const std::lock_guard lock(mutex);
                 done.emplace(i, std::move(outcome));
                 ready.notify_one();
             }
+            const std::lock_guard lock(mutex);
+            --running;
+            ready.notify_one();
         });
     }
 
     // The results in the order of the files, whenever they finish.
     int failed = 0;
-    bool csvFailed = false;
-    bool tableFailed = false;
+    qsizetype handled = 0;
     QElapsedTimer clock;
     clock.start();
     qint64 lastProgress = -1000;
+    int warned = 0;
+    int kept = 0;
+    int chartsWithoutTasks = 0;
+    const auto take = [&](Outcome& outcome) {
+        ++handled;
+        for (const QString& line : {outcome.warning, outcome.error}) {
+            if (line.isEmpty())
+                continue;
+            if (streams.showProgress)
+                print(streams.errors, QStringLiteral("\r\033[K"));
+            print(streams.errors, line + u'\n');
+        }
+        failed += outcome.error.isEmpty() ? 0 : 1;
+        warned += outcome.warning.isEmpty() ? 0 : 1;
+        kept += outcome.kept;
+        chartsWithoutTasks += outcome.chartsWithoutTasks;
+        csv.write(outcome.csvRows);
+        table.write(outcome.tableRow);
+        if (streams.showProgress && (clock.elapsed() - lastProgress >= 200 || handled == files.size())) {
+            lastProgress = clock.elapsed();
+            const double seconds = std::max(0.001, clock.elapsed() / 1000.0);
+            const double rate = double(handled) / seconds;
+            print(streams.errors, QStringLiteral("\r\033[K%1 из %2 файлов, %3 файл/с, осталось %4")
+                                      .arg(handled)
+                                      .arg(files.size())
+                                      .arg(rate, 0, 'f', 1)
+                                      .arg(durationText(double(files.size() - handled) / rate)));
+        }
+    };
+    bool interrupted = false;
     for (qsizetype i = 0; i < files.size(); ++i) {
         Outcome outcome;
         {
             std::unique_lock lock(mutex);
-            ready.wait(lock, [&] { return done.count(i) != 0; });
+            // The signal handler cannot wake this wait, so it looks for an interrupt
+            // every tenth of a second.
+            while (done.count(i) == 0) {
+                if (!stopping && interruptSignal.load() != 0) {
+                    stopping = true;
+                    room.notify_all();
+                }
+                if (stopping && running == 0)
+                    break;
+                ready.wait_for(lock, std::chrono::milliseconds(100));
+            }
+            if (done.count(i) == 0) {
+                interrupted = true;
+                break;
+            }
             outcome = std::move(done.at(i));
             done.erase(i);
             flushed = i + 1;
         }
         room.notify_all();
-        if (!outcome.error.isEmpty()) {
-            ++failed;
-            if (streams.showProgress)
-                print(streams.errors, QStringLiteral("\r\033[K"));
-            print(streams.errors, outcome.error + u'\n');
-        }
-        if (csv && !outcome.csvRows.empty()
-            && csv->write(outcome.csvRows.data(), static_cast<qint64>(outcome.csvRows.size()))
-                != static_cast<qint64>(outcome.csvRows.size()))
-            csvFailed = true;
-        if (table && !writeAll(*table, outcome.tableRow))
-            tableFailed = true;
-        if (streams.showProgress && (clock.elapsed() - lastProgress >= 200 || i + 1 == files.size())) {
-            lastProgress = clock.elapsed();
-            const double seconds = std::max(0.001, clock.elapsed() / 1000.0);
-            const double rate = double(i + 1) / seconds;
-            print(streams.errors, QStringLiteral("\r\033[K%1 из %2 файлов, %3 файл/с, осталось %4")
-                                      .arg(i + 1)
-                                      .arg(files.size())
-                                      .arg(rate, 0, 'f', 1)
-                                      .arg(durationText(double(files.size() - i - 1) / rate)));
-        }
+        take(outcome);
     }
     for (std::thread& worker : workers)
         worker.join();
     if (streams.showProgress)
         print(streams.errors, QStringLiteral("\r\033[K"));
 
-    if (csv) {
-        if (csvFailed || !csv->commit()) {
-            csv->cancelWriting();
-            print(streams.errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n")
-                                      .arg(QDir::toNativeSeparators(options.csvFile)));
-            csvFailed = true;
+    if (interrupted) {
+        // Files a worker finished beyond the first one never begun count as done too:
+        // their outputs are there.
+        for (auto& [index, outcome] : done)
+            take(outcome);
+        // The outputs of the files handled stay; a table of a part of the files would
+        // pass for the whole one, so an earlier table stays instead.
+        QString notWritten;
+        for (OpenTable* open : {&csv, &table}) {
+            if (!open->file)
+                continue;
+            open->file->cancel();
+            notWritten += QStringLiteral(", таблица %1 не записана").arg(QDir::toNativeSeparators(open->name));
         }
+        const int signal = interruptSignal.load();
+        print(streams.errors, QStringLiteral("vizode-batch: прервано (%1): обработано файлов %2 из %3%4\n")
+                                  .arg(signal == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT"))
+                                  .arg(handled)
+                                  .arg(files.size())
+                                  .arg(notWritten));
+        return 128 + signal;
     }
-    if (table && (tableFailed || !table->commit())) {
-        table->cancelWriting();
-        print(streams.errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n")
-                                  .arg(QDir::toNativeSeparators(options.tableFile)));
-        tableFailed = true;
-    }
-    print(streams.errors, QStringLiteral("vizode-batch: файлов %1, готово %2, с ошибками %3 (%4 с)\n")
-                              .arg(files.size())
-                              .arg(files.size() - failed)
-                              .arg(failed)
-                              .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
-    return failed > 0 || csvFailed || tableFailed ? 1 : 0;
+    const bool csvSaved = csv.commit(streams.errors);
+    const bool tableSaved = table.commit(streams.errors);
+    // The summary: the counts, then only what happened.
+    QString summary = QStringLiteral("vizode-batch: файлов %1, готово %2, с ошибками %3")
+                          .arg(files.size())
+                          .arg(files.size() - failed)
+                          .arg(failed);
+    if (warned > 0)
+        summary += QStringLiteral(", с предупреждениями %1").arg(warned);
+    if (kept > 0)
+        summary += QStringLiteral(", оставлено прежних файлов %1 (заменить: --force)").arg(kept);
+    if (chartsWithoutTasks > 0)
+        summary += QStringLiteral(", не записано рисунков графиков без заданий в файле %1").arg(chartsWithoutTasks);
+    print(streams.errors, summary + QStringLiteral(" (%1 с)\n").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+    return failed > 0 || !csvSaved || !tableSaved ? 1 : 0;
 }
 
 } // namespace vizode::batch

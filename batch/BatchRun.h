@@ -1,8 +1,9 @@
 #pragma once
 // vizode-batch: many results files in one command. For each file, the two chart
 // pictures and the PDF report in the output folder; for all of them, one CSV table of
-// the figures and one of the method's indices with a row per person. Files run in parallel on worker threads; what is written does not depend
-// on their number: CSV rows and messages come out in the order of the files.
+// the figures and one of the method's indices with a row per person. Files run in
+// parallel on worker threads; what is written does not depend on their number: CSV rows
+// and messages come out in the order of the files.
 
 #include <QString>
 #include <QStringList>
@@ -21,9 +22,11 @@ struct BatchOptions {
     bool pdf = true;
     QString csvFile;     // empty: no table
     QString tableFile;   // empty: no table of one row per person
+    bool excel = false;  // both tables with ";" and a decimal comma
     int jobs = 1;
     bool force = false;  // replace existing outputs
     bool help = false;
+    bool version = false;
 };
 
 // The result of reading the command line: options, or the message of a wrong usage.
@@ -39,8 +42,13 @@ QString usageText();
 
 // The results files that paths name, in order: a file as given; a folder's files whose
 // names end in ".txt" in any case, sorted by name. A path that is neither is kept, so
-// that reading it reports why.
-QStringList collectResultsFiles(const QStringList& paths);
+// that reading it reports why. A file named more than once is listed once, where it
+// comes first. The folders inside a folder given are not looked into; they are added
+// to skippedFolders, sorted.
+QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFolders = nullptr);
+
+// The version that --version prints.
+QString versionText();
 
 // Where the messages go; progress goes to errors only when showProgress is set.
 struct BatchStreams {
@@ -49,12 +57,41 @@ struct BatchStreams {
 };
 
 // Runs the whole batch; returns the exit status: 0 when every file went through, 1 when
-// any failed or the table could not be written. Needs a QApplication (the attempt
+// any failed or a table could not be written, 130/143 when interrupted. Needs a QApplication (the attempt
 // buttons are drawn by widgets once, on this thread).
 int runBatch(const BatchOptions& options, const BatchStreams& streams);
 
-// One CSV field as RFC 4180 wants it: quoted when it holds a comma, a quote, a CR or an
-// LF (or starts or ends with a blank), quotes doubled.
-std::string csvField(const std::string& text);
+// Sets the C library's heap to keep freed memory for the next file instead of giving it
+// back to the system after every file (pictures, PDF buffers): each file would otherwise
+// fault in its pages afresh. Call once, before the first file.
+void keepFreedMemory();
+
+// From now on SIGINT and SIGTERM stop a run (runBatch) after the files in flight: their
+// temporary files are gone, the files handled keep their outputs, an earlier table stays,
+// one line says how far the run came, and the exit status is 128 + the signal.
+void installInterruptHandlers();
+
+// One CSV field as RFC 4180 wants it: quoted when it holds the separator, a semicolon, a
+// quote, a CR or an LF (or starts or ends with a blank), quotes doubled.
+std::string csvField(const std::string& text, char separator = ',');
+
+// How both tables are written: RFC 4180 with "," and a decimal point, or as spreadsheet
+// programs in a Russian setting open a file by a double click (";" and a decimal comma).
+struct CsvForm {
+    char separator = ',';
+    char decimalMark = '.';
+};
+
+CsvForm csvForm(const BatchOptions& options);
+
+// A number as formatted for the report (decimal point) with the form's decimal mark.
+std::string decimalText(std::string number, const CsvForm& form);
+
+// The one way a row of either table is written: the fields quoted as needed, joined by
+// the form's separator, ended by CR LF.
+std::string csvRow(const std::vector<std::string>& fields, const CsvForm& form);
+
+// The last column of a row whose figures include records past the end of the data.
+inline constexpr const char* PastEndWarning = "записи за концом данных прочитаны как 0 мс";
 
 } // namespace vizode::batch

@@ -9,13 +9,24 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
 {
+    // Before anything else: an interrupt during the start must not leave a half run.
+    vizode::batch::installInterruptHandlers();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tool prints only its own lines: Qt's notes about the environment (such as a
+    // missing XDG_RUNTIME_DIR) mean nothing to its user. A fatal message still ends it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "vizode-batch: %s\n", message.toUtf8().constData());
+            std::abort();
+        }
+    });
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vizode-batch"));
     // The attempt buttons' face, as in the window.
@@ -33,6 +44,11 @@ int main(int argc, char* argv[])
         std::fputs(vizode::batch::usageText().toUtf8().constData(), stdout);
         return 0;
     }
+    if (parsed.options->version) {
+        std::fputs(vizode::batch::versionText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    vizode::batch::keepFreedMemory();
     vizode::batch::BatchStreams streams;
     streams.showProgress = isatty(fileno(stderr)) != 0;
     return vizode::batch::runBatch(*parsed.options, streams);

@@ -7,13 +7,10 @@
 #include "GifErrors.h"
 #include "LittleEndian.h"
 
+#include "SafeFile.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string_view>
-#include <system_error>
 
 namespace vizode::gif {
 
@@ -165,73 +162,6 @@ void writeFrame(MemoryStream& out, TGIFFrame& frame)
     const MemoryStream& coded = *frame.EncodedItem->CodedStream;
     out.write(coded.data(), coded.size());
 }
-
-// A file that exists only while it is written: created beside the target with a name
-// of its own (exclusive create, so nothing already there is touched) and removed
-// unless it has been renamed over the target.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::filesystem::path& target) : m_target(target)
-    {
-        std::random_device entropy;
-        std::mt19937_64 generator((uint64_t(entropy()) << 32) ^ entropy());
-        for (int attempt = 0; attempt < 100 && m_file == nullptr; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".~vizode-%016llx.tmp",
-                          static_cast<unsigned long long>(generator()));
-            m_path = target.parent_path() / suffix;
-            errno = 0;
-            m_file = std::fopen(m_path.c_str(), "wbx");
-            if (m_file == nullptr && errno != EEXIST)
-                break;
-        }
-        if (m_file == nullptr)
-            throw EFCreateError(withName(messages::CannotCreateFile, target.string()));
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    ~TemporaryFile()
-    {
-        if (m_file != nullptr)
-            std::fclose(m_file);
-        if (!m_committed) {
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored);
-        }
-    }
-
-    void write(const MemoryStream& bytes, const std::string& name)
-    {
-        const bool complete =
-            std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (!complete || !closed)
-            throw EWriteError(withName(messages::WriteFailed, name));
-    }
-
-    // Puts the written file in the target's place in one step.
-    void commit(const std::string& name)
-    {
-        namespace fs = std::filesystem;
-        std::error_code error;
-        // A replaced file keeps its permissions.
-        const fs::file_status existing = fs::status(m_target, error);
-        if (!error && fs::is_regular_file(existing))
-            fs::permissions(m_path, existing.permissions(), error);
-        fs::rename(m_path, m_target, error);
-        if (error)
-            throw EFCreateError(withName(messages::CannotCreateFile, name));
-        m_committed = true;
-    }
-
-private:
-    std::filesystem::path m_target;
-    std::filesystem::path m_path;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-};
 
 } // namespace
 
@@ -392,30 +322,19 @@ void TGIFImage::WriteData(MemoryStream& stream)
 
 void TGIFImage::SaveToFile(const std::string& fileName)
 {
-    namespace fs = std::filesystem;
-    // A link is written through, so the file it points at is the one replaced.
-    fs::path target(fileName);
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(target, error))) {
-        const fs::path resolved = fs::weakly_canonical(target, error);
-        if (!error)
-            target = resolved;
-    }
-    // Replacing goes through the folder, which would let a save overwrite a file the
-    // user may not write to; such a file is refused as it would be when written in place.
-    // Opening for appending changes nothing and tells whether writing is allowed.
-    if (fs::exists(target, error) && !fs::is_directory(target, error)) {
-        std::FILE* existing = std::fopen(target.c_str(), "ab");
-        if (existing == nullptr)
-            throw EFCreateError(withName(messages::CannotCreateFile, fileName));
-        std::fclose(existing);
-    }
-
-    TemporaryFile file(target);
+    // A link is written through, and an existing file the user may not write is refused
+    // as it would be when written in place; a picture that cannot be built leaves no
+    // trace (the temporary file goes with `file`).
+    savefile::SafeFile file(fileName);
+    if (!file.open())
+        throw EFCreateError(withName(messages::CannotCreateFile, fileName));
     MemoryStream built;
     SaveToStream(built);
-    file.write(built, fileName);
-    file.commit(fileName);
+    if (!file.write(built.data(), built.size()) || !file.commit()) {
+        if (file.failedStep() == savefile::SaveStep::Publish)
+            throw EFCreateError(withName(messages::CannotCreateFile, fileName));
+        throw EWriteError(withName(messages::WriteFailed, fileName));
+    }
 }
 
 } // namespace vizode::gif

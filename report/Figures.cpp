@@ -73,6 +73,12 @@ void BothSinks::responseRead(int t, int a, int i, const ResponseRecord& record)
     m_second.responseRead(t, a, i, record);
 }
 
+void BothSinks::recordPastEnd(int t, int a, int i)
+{
+    m_first.recordPastEnd(t, a, i);
+    m_second.recordPastEnd(t, a, i);
+}
+
 std::optional<Figures> computeFigures(const std::vector<ResponseRecord>& responses)
 {
     if (responses.empty())

@@ -77,6 +77,7 @@ public:
     void taskTitleRead(int t, const std::string& taskTitle) override;
     void attemptFound(int t, int a) override;
     void responseRead(int t, int a, int i, const ResponseRecord& record) override;
+    void recordPastEnd(int t, int a, int i) override;
 
 private:
     results::ResultsSink& m_first;

@@ -1,9 +1,11 @@
 #include "Report.h"
 
 #include "ReportLayout.h"
+#include "SafeFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -565,14 +566,10 @@ QByteArray renderReportPdf(const ReportContent& content)
 void writeReportPdf(const ReportContent& content, const QString& fileName)
 {
     const QByteArray pdf = renderReportPdf(content);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    savefile::SafeFile file(QFile::encodeName(fileName).toStdString());
+    if (!file.open())
         throw ReportWriteError::createFailed(fileName);
-    if (file.write(pdf) != pdf.size()) {
-        file.cancelWriting();
-        throw ReportWriteError::saveFailed();
-    }
-    if (!file.commit())
+    if (!file.write(pdf.constData(), std::size_t(pdf.size())) || !file.commit())
         throw ReportWriteError::saveFailed();
 }
 

@@ -162,6 +162,15 @@ public:
         return parseInteger(m_data.substr(start, m_position - start));
     }
 
+    // Whether only blanks are left: every further number reads as 0.
+    bool atEnd() const
+    {
+        for (std::size_t p = m_position; p < m_data.size(); ++p)
+            if (!isBlank(m_data[p]))
+                return false;
+        return true;
+    }
+
     // Up to and including the next carriage return and a line feed directly after it.
     void skipRestOfLine()
     {
@@ -335,6 +344,8 @@ void readResultsData(std::string_view bytes, ResultsSink& sink)
                 continue;
             sink.attemptFound(t, a);
             for (int i = 1; i <= count; ++i) {
+                if (input.atEnd())
+                    sink.recordPastEnd(t, a, i);
                 const std::array<int32_t, 3> fields = readNumberLine<3>(input);
                 ResponseRecord record;
                 record.ResponseTime = fields[0];

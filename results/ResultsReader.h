@@ -68,6 +68,10 @@ public:
     virtual void attemptFound(int t, int a) = 0;
     // Response i of attempt a of task t.
     virtual void responseRead(int t, int a, int i, const ResponseRecord& record) = 0;
+    // Response i of attempt a of task t lies past the end of the data: it reads as zeros
+    // (its responseRead follows). The window draws such records like any other; only a
+    // sink that reports on the file needs to know.
+    virtual void recordPastEnd(int /*t*/, int /*a*/, int /*i*/) {}
 };
 
 // Reads the file at path (a UTF-8 path) into sink. Throws InOutError or

@@ -7,6 +7,9 @@
 //   3. resident memory after a run of M files and after one of 10 M (CSV only, and the
 //      full run when --full-memory is given), the ratio printed.
 // Usage: batch_bench [--csv-files N] [--full-files N] [--memory-files M] [--full-memory]
+//                    [--plain-heap]
+// Page faults per file are printed for the full runs; --plain-heap leaves the C library's
+// heap settings as they are, to compare with the settings vizode-batch makes.
 
 #include "BatchRun.h"
 
@@ -22,6 +25,8 @@
 #include <malloc.h>
 #include <random>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -76,7 +81,17 @@ long residentKiB()
     return 0;
 }
 
-// Files per second of one run.
+// Page faults of this process so far.
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+long lastRunFaults = 0;
+
+// Files per second of one run; lastRunFaults holds its page faults.
 double run(const QString& input, int files, const QString& out, const QString& csv, bool pictures, int jobs,
            const QString& table = QString())
 {
@@ -97,9 +112,11 @@ double run(const QString& input, int files, const QString& out, const QString& c
     vizode::batch::BatchStreams streams;
     streams.errors = sink;
     QElapsedTimer clock;
+    const long faultsBefore = pageFaults();
     clock.start();
     const int status = vizode::batch::runBatch(options, streams);
     const double seconds = clock.nsecsElapsed() / 1e9;
+    lastRunFaults = pageFaults() - faultsBefore;
     std::fclose(sink);
     if (status != 0)
         std::printf("  (run failed with status %d)\n", status);
@@ -125,6 +142,11 @@ int main(int argc, char* argv[])
     const int fullFiles = option(arguments, QStringLiteral("--full-files"), 120);
     const int memoryFiles = option(arguments, QStringLiteral("--memory-files"), 1000);
     const bool fullMemory = arguments.contains(QStringLiteral("--full-memory"));
+    // The heap as vizode-batch sets it, unless the library's defaults are asked for.
+    const bool plainHeap = arguments.contains(QStringLiteral("--plain-heap"));
+    if (!plainHeap)
+        vizode::batch::keepFreedMemory();
+    std::printf("heap: %s\n", plainHeap ? "the C library's defaults (--plain-heap)" : "as vizode-batch sets it");
 
     QTemporaryDir work;
     const QString csv = work.filePath(QStringLiteral("t.csv"));
@@ -140,10 +162,14 @@ int main(int argc, char* argv[])
     const QString few = work.filePath(QStringLiteral("few"));
     generate(few, fullFiles);
     const double one = run(few, fullFiles, out, QString(), true, 1);
+    const long oneFaults = lastRunFaults;
     const double two = run(few, fullFiles, out, QString(), true, 2);
+    const long twoFaults = lastRunFaults;
     std::printf("GIF + PDF, %d files: --jobs 1 %.1f files/s, --jobs 2 %.1f files/s (target at least 30), ratio %.2f "
                 "(target at least 1.8)\n",
                 fullFiles, one, two, two / one);
+    std::printf("  page faults per file: --jobs 1 %.0f, --jobs 2 %.0f\n", double(oneFaults) / fullFiles,
+                double(twoFaults) / fullFiles);
 
     // Memory: one small run first, so that what is made once (fonts, caches) is there.
     const auto memory = [&](bool pictures, int files) {

@@ -4,22 +4,37 @@
 // not on a terminal); the rest runs in this process.
 
 #include "BatchRun.h"
+#include "FullFilesystem.h"
 #include "PersonTable.h"
 #include "GiflibDecode.h"
 #include "QtFiles.h"
+#include "ResultsFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <tuple>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vizode::batch {
 namespace {
@@ -152,10 +167,20 @@ TEST(BatchCsvTest, FieldsAreQuotedAsRfc4180Wants)
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\r\nlines", "\"two\r\nlines\""},
         {" padded", "\" padded\""},
+        {"a;b", "\"a;b\""},
         {"", ""},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(csvField(in), out) << in;
+    // With ";" as the separator a comma is an ordinary character (the decimal mark).
+    const std::pair<std::string, std::string> semicolonCases[] = {
+        {"1100,50", "1100,50"},
+        {"a;b", "\"a;b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+    };
+    for (const auto& [in, out] : semicolonCases)
+        EXPECT_EQ(csvField(in, ';'), out) << in;
 }
 
 TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
@@ -188,18 +213,18 @@ TEST_F(BatchTest, SampleFilesGiveTheirPicturesReportsAndOneTable)
     EXPECT_EQ(lines[0], QStringLiteral("Файл,Испытуемый,Основа имени,Задание,Попытка,Ответов,Ошибок,Ошибок цвета,"
                                        "Ошибок последовательности,\"Сумма, мс\","
                                        "\"Среднее, мс\",\"Медиана, мс\",\"Ст. откл., мс\",\"V, %\",\"Мин., мс\","
-                                       "\"Макс., мс\""));
+                                       "\"Макс., мс\",Предупреждение"));
     // Task 1 of subject 1043: 25 responses, one wrong (a sequence error: 8 picked for 9),
     // 47479 ms; the title line of the file gives Tcp= 1.899 SD= 0.597 V= 31.
     const QString file1043 = QDir::toNativeSeparators(data() + QStringLiteral("/subject-1043.txt"));
     EXPECT_EQ(lines[1], file1043
                   + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,1,1,25,1,0,1,47479,1899.16,1728.0,596.57,"
-                                   "31.41,1144,3671"));
+                                   "31.41,1144,3671,"));
     // Task 3 over all its attempts (only one): 49 responses, 18 picked for 7 (sequence)
     // and 15 for -10 (colour).
     EXPECT_TRUE(lines.contains(file1043
                                + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,3,все,49,2,1,1,105725,"
-                                                "2157.65,2117.0,445.09,20.63,1326,3385")))
+                                                "2157.65,2117.0,445.09,20.63,1326,3385,")))
         << csv.toStdString();
     // Rows in the order of the files.
     int last = -1;
@@ -235,11 +260,19 @@ TEST(PersonTableTest, RowsOfPartialExaminations)
     emptyTask3.tasks.push_back(task(3, 0, {}));
 
     const std::string expected =
-        "x.txt,\"Иванов, И.И.\",f,ok,2.500,-0.250,,,1,0,,1,0,0,0,,,1250.00,-250.00,,28.3,,,\r\n";
-    EXPECT_EQ(personTableRow("x.txt", twoTasks, "ok"), expected);
-    EXPECT_EQ(personTableRow("x.txt", emptyTask3, "ok"), expected);
-    EXPECT_EQ(personTableFailedRow("a,b.txt", "File not found."),
-              "\"a,b.txt\",,,File not found.,,,,,,,,,,,,,,,,,,,,\r\n");
+        "x.txt,\"Иванов, И.И.\",f,ok,2.500,-0.250,,,1,0,,1,0,0,0,,,1250.00,-250.00,,28.3,,,,\r\n";
+    // Records past the end only in an attempt that does not count: no warning.
+    EXPECT_EQ(personTableRow("x.txt", twoTasks, "ok", {{2, 1}}, CsvForm{}), expected);
+    EXPECT_EQ(personTableRow("x.txt", emptyTask3, "ok", {}, CsvForm{}), expected);
+    EXPECT_EQ(personTableFailedRow("a,b.txt", "File not found.", CsvForm{}),
+              "\"a,b.txt\",,,File not found.,,,,,,,,,,,,,,,,,,,,,\r\n");
+    // The spreadsheet form: ";" and a decimal comma in the numbers only, the warning when
+    // a counting attempt lost records.
+    const CsvForm excel{';', ','};
+    EXPECT_EQ(personTableRow("x.txt", twoTasks, "ok", {{1, 1}}, excel),
+              "x.txt;Иванов, И.И.;f;ok;2,500;-0,250;;;1;0;;1;0;0;0;;;1250,00;-250,00;;28,3;;;;"
+              "записи за концом данных прочитаны как 0 мс\r\n");
+    EXPECT_EQ(personTableFailedRow("a;b.txt", "x", excel), "\"a;b.txt\";;;x;;;;;;;;;;;;;;;;;;;;;\r\n");
 }
 
 // The table of one row per person over the samples, a file that breaks mid-way and a
@@ -263,33 +296,33 @@ TEST_F(BatchTest, TableHasOneRowPerPerson)
         QStringLiteral("Файл,Испытуемый,Основа имени,Состояние,\"T1, с\",\"T2, с\",\"T3, с\",\"Переключение, с\","
                        "Ошибок 1,Ошибок 2,Ошибок 3,Ошибок цвета 1,Ошибок последовательности 1,Ошибок цвета 2,"
                        "Ошибок последовательности 2,Ошибок цвета 3,Ошибок последовательности 3,\"Среднее 1, мс\","
-                       "\"Среднее 2, мс\",\"Среднее 3, мс\",\"V 1, %\",\"V 2, %\",\"V 3, %\",\"Темп 3, %\""),
-        file(QStringLiteral("broken.txt")) + QStringLiteral(",,,Invalid numeric input.") + QString(20, u','),
+                       "\"Среднее 2, мс\",\"Среднее 3, мс\",\"V 1, %\",\"V 2, %\",\"V 3, %\",\"Темп 3, %\",Предупреждение"),
+        file(QStringLiteral("broken.txt")) + QStringLiteral(",,,Invalid numeric input.") + QString(21, u','),
         // T3 - (T1 + T2) = 105.725 - (47.479 + 33.734); task 3 ends 0.7 % slower per
         // response than it began (20911 ms over 9 against 23067 ms over 10).
         file(QStringLiteral("subject-1043.txt"))
             + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,ok,47.479,33.734,105.725,24.512,1,0,2,0,1,0,0,1,1,"
-                             "1899.16,1405.58,2157.65,31.4,25.2,20.6,0.7"),
+                             "1899.16,1405.58,2157.65,31.4,25.2,20.6,0.7,"),
         // Task 1 and 2 count their second attempt.
         file(QStringLiteral("subject-1057.txt"))
             + QStringLiteral(",1057 Смирнова Е.А. 15.12.2026 11:20,1057,ok,42.800,35.631,123.327,44.896,0,1,3,0,0,0,1,1,2,"
-                             "1712.00,1484.62,2516.88,27.2,29.2,18.7,-8.3"),
+                             "1712.00,1484.62,2516.88,27.2,29.2,18.7,-8.3,"),
         // Task 2 counts its third attempt, task 3 its second.
         file(QStringLiteral("subject-1061.txt"))
             + QStringLiteral(",1061 Кузнецов Д.С. 16.12.2026 09:05,1061,ok,38.987,26.855,97.278,31.436,0,0,1,0,0,0,0,1,0,"
-                             "1559.48,1118.96,1985.27,26.9,22.4,30.4,6.7"),
-        QDir::toNativeSeparators(absent) + QStringLiteral(",,,File not found.") + QString(20, u','),
+                             "1559.48,1118.96,1985.27,26.9,22.4,30.4,6.7,"),
+        QDir::toNativeSeparators(absent) + QStringLiteral(",,,File not found.") + QString(21, u','),
     };
     EXPECT_EQ(lines, expected);
 }
 
-// With the pictures and reports, a file whose outputs exist and may not be replaced
-// keeps its figures in the table and says why it failed.
+// With the pictures and reports, a file whose report cannot be written keeps its figures
+// in the table and says why it failed.
 TEST_F(BatchTest, TableGoesWithEveryOtherOutput)
 {
     const QString out = path(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(out));
-    writeBytes(out + QStringLiteral("/1057 Vizode.pdf"), "old");
+    // A folder where the report of 1057 should go.
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/1057 Vizode.pdf")));
     const RunResult r = run({QStringLiteral("--out"), out, QStringLiteral("--gif"), QStringLiteral("--pdf"),
                              QStringLiteral("--csv"), path(QStringLiteral("t.csv")), QStringLiteral("--table"),
                              path(QStringLiteral("p.csv")), data()});
@@ -299,9 +332,9 @@ TEST_F(BatchTest, TableGoesWithEveryOtherOutput)
     const QStringList lines =
         QString::fromUtf8(fileBytes(path(QStringLiteral("p.csv")))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    const QString exists = QStringLiteral(",1057,файл %1 уже есть; заменить: --force.,42.800,")
-                               .arg(QDir::toNativeSeparators(out + QStringLiteral("/1057 Vizode.pdf")));
-    EXPECT_TRUE(lines[2].contains(exists)) << lines[2].toStdString();
+    const QString failed = QStringLiteral(",1057,Cannot create file %1.,42.800,").arg(out + QStringLiteral("/1057 Vizode.pdf"));
+    EXPECT_TRUE(lines[2].contains(failed)) << lines[2].toStdString();
+    EXPECT_TRUE(r.messages.contains(failed.mid(6, failed.size() - 14))) << r.messages.toStdString();
     EXPECT_TRUE(lines[3].contains(QStringLiteral(",1061,ok,38.987,")));
 
     // An existing table is kept without --force, and the run stops before any work.
@@ -312,6 +345,60 @@ TEST_F(BatchTest, TableGoesWithEveryOtherOutput)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out2"))));
     EXPECT_EQ(QString::fromUtf8(fileBytes(path(QStringLiteral("p.csv")))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
               lines);
+}
+
+// The two forms of both tables: RFC 4180 with "," and a decimal point, and --excel with
+// ";" and a decimal comma; both with the BOM, both quote a field holding a ";".
+TEST_F(BatchTest, TableFormsDifferInSeparatorAndDecimalMarkOnly)
+{
+    using testsupport::attempt;
+    writeBytes(path(QStringLiteral("x.txt")),
+               QByteArray::fromStdString(testsupport::resultsBytes(
+                   "a;b, c", "x", {{testsupport::Task1Cp1251, {attempt(3, 1000, {2}), attempt(1, 1234)}}})));
+    // Attempt 1 picks 2 for 2 at the wrong time: a sequence error. The person's row counts
+    // attempt 2: one response of 1234 ms, so no coefficient of variation.
+    const struct {
+        QStringList options;
+        QString header, row, personHeader, personRow;
+    } cases[] = {
+        {{},
+         QStringLiteral("Файл,Испытуемый,Основа имени,Задание,Попытка,Ответов,Ошибок,Ошибок цвета,"
+                        "Ошибок последовательности,\"Сумма, мс\",\"Среднее, мс\",\"Медиана, мс\",\"Ст. откл., мс\","
+                        "\"V, %\",\"Мин., мс\",\"Макс., мс\",Предупреждение"),
+         QStringLiteral(",\"a;b, c\",x,1,1,3,1,0,1,3300,1100.00,1100.0,100.00,9.09,1000,1200,"),
+         QStringLiteral("Файл,Испытуемый,Основа имени,Состояние,\"T1, с\","),
+         QStringLiteral(",\"a;b, c\",x,ok,1.234,,,,0,,,0,0,,,,,1234.00,,,,,,,")},
+        {{QStringLiteral("--excel")},
+         QStringLiteral("Файл;Испытуемый;Основа имени;Задание;Попытка;Ответов;Ошибок;Ошибок цвета;"
+                        "Ошибок последовательности;Сумма, мс;Среднее, мс;Медиана, мс;Ст. откл., мс;V, %;Мин., мс;"
+                        "Макс., мс;Предупреждение"),
+         QStringLiteral(";\"a;b, c\";x;1;1;3;1;0;1;3300;1100,00;1100,0;100,00;9,09;1000;1200;"),
+         QStringLiteral("Файл;Испытуемый;Основа имени;Состояние;T1, с;"),
+         QStringLiteral(";\"a;b, c\";x;ok;1,234;;;;0;;;0;0;;;;;1234,00;;;;;;;")},
+    };
+    const QString file = QDir::toNativeSeparators(path(QStringLiteral("x.txt")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const QString table = path(QStringLiteral("t%1.csv").arg(c.options.size()));
+        const QString personTable = path(QStringLiteral("p%1.csv").arg(c.options.size()));
+        const RunResult r = run(c.options + QStringList{QStringLiteral("--csv"), table, QStringLiteral("--table"),
+                                                        personTable, path(QStringLiteral("x.txt"))});
+        ASSERT_EQ(r.status, 0) << r.messages.toStdString();
+        const QByteArray bytes = fileBytes(table);
+        ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 5); // header, attempts 1 and 2, "все", and the empty end
+        EXPECT_EQ(lines[0].toStdString(), c.header.toStdString());
+        EXPECT_EQ(lines[1].toStdString(), (file + c.row).toStdString());
+
+        const QByteArray personBytes = fileBytes(personTable);
+        ASSERT_TRUE(personBytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList personLines = QString::fromUtf8(personBytes.mid(3)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(personLines.size(), 3); // header, the person, and the empty end
+        EXPECT_TRUE(personLines[0].startsWith(c.personHeader)) << personLines[0].toStdString();
+        EXPECT_TRUE(personLines[0].endsWith(QStringLiteral("Предупреждение"))) << personLines[0].toStdString();
+        EXPECT_EQ(personLines[1].toStdString(), (file + c.personRow).toStdString());
+    }
 }
 
 TEST_F(BatchTest, OutputsDoNotDependOnTheNumberOfJobs)
@@ -356,7 +443,7 @@ TEST_F(BatchTest, UnreadableFileIsReportedAndTheOthersGoOn)
     EXPECT_FALSE(QString::fromUtf8(fileBytes(path(QStringLiteral("t.csv")))).contains(QStringLiteral("broken")));
 }
 
-TEST_F(BatchTest, ExistingOutputsAreReplacedOnlyWithForce)
+TEST_F(BatchTest, ExistingOutputsAreKeptWithoutForceAndReplacedWithIt)
 {
     const QString out = path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
@@ -364,22 +451,116 @@ TEST_F(BatchTest, ExistingOutputsAreReplacedOnlyWithForce)
     writeBytes(path(QStringLiteral("t.csv")), "old table");
     const QString file = data() + QStringLiteral("/subject-1043.txt");
 
-    RunResult r = run({QStringLiteral("--out"), out, file});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.messages.contains(QStringLiteral("--force"))) << r.messages.toStdString();
+    // A rerun: the existing output stays and is no failure, the missing ones are
+    // written, the file's rows go to the table.
+    RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--out"), out, QStringLiteral("--csv"),
+                       path(QStringLiteral("new.csv")), file});
+    EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("с ошибками 0, оставлено прежних файлов 1 (заменить: --force)")))
+        << r.messages.toStdString();
     EXPECT_EQ(fileBytes(out + QStringLiteral("/1043 Vizode.pdf")), QByteArray("old"));
-    // Nothing of that file is written when one of its outputs exists.
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/1043 Vizode12.gif")));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/1043 Vizode12.gif")));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/1043 Vizode3.gif")));
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(path(QStringLiteral("new.csv")))).contains(QStringLiteral("subject-1043.txt,")));
 
+    // The table named is the run's one result: an existing one is not replaced unasked.
     r = run({QStringLiteral("--csv"), path(QStringLiteral("t.csv")), file});
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("--force"))) << r.messages.toStdString();
     EXPECT_EQ(fileBytes(path(QStringLiteral("t.csv"))), QByteArray("old table"));
 
     r = run({QStringLiteral("--force"), QStringLiteral("--out"), out, QStringLiteral("--csv"), path(QStringLiteral("t.csv")),
              QStringLiteral("--pdf"), file});
     EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    EXPECT_FALSE(r.messages.contains(QStringLiteral("оставлено"))) << r.messages.toStdString();
     EXPECT_TRUE(fileBytes(out + QStringLiteral("/1043 Vizode.pdf")).startsWith("%PDF-"));
     EXPECT_TRUE(fileBytes(path(QStringLiteral("t.csv"))).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(BatchTest, PicturesOnlyOfChartsWhoseTasksTheFileHolds)
+{
+    using testsupport::attempt;
+    using testsupport::Task;
+    const Task task{testsupport::Task1Cp1251, {attempt(20, 1000, {3})}};
+    struct Case {
+        int tasks;
+        bool gif12, gif3;
+        int notWritten;
+    };
+    const Case cases[] = {{0, false, false, 2}, {1, true, false, 1}, {2, true, false, 1}, {3, true, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tasks);
+        const QString stem = QStringLiteral("tasks%1").arg(c.tasks);
+        const QString input = path(stem + QStringLiteral(".txt"));
+        writeBytes(input, QByteArray::fromStdString(testsupport::resultsBytes(
+                              testsupport::SubjectCp1251, stem.toStdString(), std::vector<Task>(std::size_t(c.tasks), task))));
+        const QString out = path(QStringLiteral("out-") + stem);
+        const RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--out"), out, input});
+        EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+        EXPECT_EQ(QFileInfo::exists(out + u'/' + stem + QStringLiteral(" Vizode12.gif")), c.gif12);
+        EXPECT_EQ(QFileInfo::exists(out + u'/' + stem + QStringLiteral(" Vizode3.gif")), c.gif3);
+        EXPECT_TRUE(QFileInfo::exists(out + u'/' + stem + QStringLiteral(" Vizode.pdf")));
+        EXPECT_EQ(r.messages.contains(QStringLiteral("не записано рисунков графиков без заданий в файле %1").arg(c.notWritten)),
+                  c.notWritten > 0)
+            << r.messages.toStdString();
+        EXPECT_EQ(r.messages.count(u'\n'), 1) << r.messages.toStdString(); // the summary only
+    }
+}
+
+// Rows for every file that can be read, whatever became of its outputs; records past the
+// end of the data are flagged in the table and on stderr without failing the file.
+TEST_F(BatchTest, EveryReadableFileHasItsRowsAndRecordsPastTheEndAreFlagged)
+{
+    using testsupport::attempt;
+    std::string bytes = testsupport::resultsBytes(testsupport::SubjectCp1251, "short",
+                                                  {{testsupport::Task1Cp1251, {attempt(5, 1000), attempt(2, 900)}}});
+    // The last three records (the last of attempt 1, both of attempt 2) are missing.
+    for (int i = 0; i < 3; ++i)
+        bytes.erase(bytes.rfind("\r\n", bytes.size() - 3) + 2);
+    writeBytes(data() + QStringLiteral("/short.txt"), QByteArray::fromStdString(bytes));
+    const QString out = path(QStringLiteral("out"));
+    // A folder where a picture of 1043 should go: that picture cannot be written.
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/1043 Vizode12.gif")));
+
+    const RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--out"), out, QStringLiteral("--csv"),
+                             path(QStringLiteral("t.csv")), QStringLiteral("--table"), path(QStringLiteral("p.csv")), data()});
+    EXPECT_EQ(r.status, 1);
+    const QString shortFile = QDir::toNativeSeparators(data() + QStringLiteral("/short.txt"));
+    EXPECT_TRUE(r.messages.contains(shortFile + QStringLiteral(": предупреждение: записи за концом данных прочитаны как 0 мс "
+                                                               "(задание 1, попытка 1, с ответа 5)\n")))
+        << r.messages.toStdString();
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("с ошибками 1, с предупреждениями 1"))) << r.messages.toStdString();
+
+    const QStringList lines =
+        QString::fromUtf8(fileBytes(path(QStringLiteral("t.csv"))).mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const auto rowsOf = [&](const QString& file) {
+        QStringList rows;
+        for (const QString& line : lines)
+            if (line.startsWith(file + u','))
+                rows << line;
+        return rows;
+    };
+    EXPECT_FALSE(rowsOf(QDir::toNativeSeparators(data() + QStringLiteral("/subject-1043.txt"))).isEmpty());
+    const QStringList shortRows = rowsOf(shortFile);
+    ASSERT_EQ(shortRows.size(), 3) << lines.join(u'\n').toStdString();
+    for (const QString& row : shortRows) {
+        SCOPED_TRACE(row.toStdString());
+        // Both attempts lost records: every row of the task is flagged.
+        EXPECT_TRUE(row.endsWith(QStringLiteral(",записи за концом данных прочитаны как 0 мс")));
+    }
+    EXPECT_TRUE(shortRows[0].contains(QStringLiteral(",short,1,1,5,0,0,0,4600,")));
+
+    // The table of one row per person: the file whose picture failed keeps its figures
+    // beside the message, the short one is flagged (its counting attempt 2 lost records).
+    const QStringList people =
+        QString::fromUtf8(fileBytes(path(QStringLiteral("p.csv"))).mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(people.size(), 5) << people.join(u'\n').toStdString();
+    EXPECT_TRUE(people[1].startsWith(shortFile + QStringLiteral(",Иванов И.И.,short,ok,"))) << people[1].toStdString();
+    EXPECT_TRUE(people[1].endsWith(QStringLiteral(",записи за концом данных прочитаны как 0 мс")));
+    EXPECT_TRUE(people[2].contains(QStringLiteral(",1043,Cannot create file %1.,47.479,")
+                                       .arg(out + QStringLiteral("/1043 Vizode12.gif"))))
+        << people[2].toStdString();
+    EXPECT_TRUE(people[2].endsWith(u','));
 }
 
 TEST_F(BatchTest, FilesOfOneStemDoNotOverwriteEachOther)
@@ -393,6 +574,140 @@ TEST_F(BatchTest, FilesOfOneStemDoNotOverwriteEachOther)
     EXPECT_TRUE(r.messages.contains(QStringLiteral("subject-1057.txt")));
 }
 
+// What a folder, a file named twice and a table in a new folder give.
+TEST_F(BatchTest, FoldersAndRepeatedFiles)
+{
+    ASSERT_TRUE(QDir().mkpath(data() + QStringLiteral("/older/deeper")));
+    ASSERT_TRUE(QDir().mkpath(data() + QStringLiteral("/archive")));
+    writeBytes(data() + QStringLiteral("/older/subject-2000.txt"), fileBytes(data() + QStringLiteral("/subject-1043.txt")));
+    const QString table = path(QStringLiteral("new/deeper/t.csv"));
+    const QString file = data() + QStringLiteral("/subject-1057.txt");
+    const RunResult r = run({QStringLiteral("--csv"), table, data(), file, data() + QStringLiteral("/../data/subject-1057.txt")});
+    EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    const QStringList lines = r.messages.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.messages.toStdString();
+    // Said once for both folders, naming the first.
+    EXPECT_EQ(lines[0], QStringLiteral("vizode-batch: вложенные папки не просматриваются (2, например %1)")
+                            .arg(QDir::toNativeSeparators(data() + QStringLiteral("/archive"))));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("vizode-batch: файлов 3, готово 3,"))) << lines[1].toStdString();
+    const QString csv = QString::fromUtf8(fileBytes(table));
+    EXPECT_TRUE(csv.contains(QStringLiteral("subject-1057.txt,")));
+    EXPECT_FALSE(csv.contains(QStringLiteral("subject-2000")));
+    // Every row once: the file named three times is processed once.
+    const QStringList rows = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
+}
+
+TEST(BatchOptionsTest, CollectsEachFileOnce)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(QStringLiteral("b.txt")), "x");
+    writeBytes(dir.filePath(QStringLiteral("a.TXT")), "x");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sub.txt"))));
+    QStringList skipped;
+    const QStringList files = collectResultsFiles(
+        {dir.filePath(QStringLiteral("b.txt")), dir.path(), dir.path() + QStringLiteral("/./a.TXT"),
+         dir.filePath(QStringLiteral("absent.txt")), dir.filePath(QStringLiteral("absent.txt"))},
+        &skipped);
+    EXPECT_EQ(files, (QStringList{dir.filePath(QStringLiteral("b.txt")), dir.filePath(QStringLiteral("a.TXT")),
+                                  dir.filePath(QStringLiteral("absent.txt"))}));
+    EXPECT_EQ(skipped, QStringList{dir.filePath(QStringLiteral("sub.txt"))});
+}
+
+// A cell of a sheet as LibreOffice Calc imported it: a number (its value) or a text.
+struct CalcCell {
+    bool number = false;
+    QString content; // the value of a number, the text of a text
+};
+
+// The rows of the first sheet Calc makes of a CSV file with the import settings given
+// (separators, quote, character set, first line, column formats, language); empty when
+// Calc cannot be run.
+std::vector<std::vector<CalcCell>> calcImport(const QString& soffice, const QString& csv, const QString& filterOptions)
+{
+    QTemporaryDir work;
+    QProcess calc;
+    calc.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
+                         QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:") + filterOptions,
+                         QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"), work.path(), csv});
+    if (!calc.waitForFinished(180000) || calc.exitCode() != 0)
+        return {};
+    QFile sheet(work.filePath(QFileInfo(csv).completeBaseName() + QStringLiteral(".fods")));
+    if (!sheet.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<std::vector<CalcCell>> rows;
+    QXmlStreamReader xml(&sheet);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QStringLiteral("table-row")) {
+            rows.emplace_back();
+        } else if (xml.name() == QStringLiteral("table-cell") && !rows.empty()) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const int repeated = std::max(1, attributes.value(QStringLiteral("table:number-columns-repeated")).toInt());
+            CalcCell cell;
+            cell.number = attributes.value(QStringLiteral("office:value-type")) == QStringLiteral("float");
+            if (cell.number)
+                cell.content = attributes.value(QStringLiteral("office:value")).toString();
+            else
+                cell.content = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            // A run of empty cells at the end of a row stands for nothing.
+            for (int i = 0; i < std::min(repeated, 64); ++i)
+                rows.back().push_back(cell);
+        }
+    }
+    return rows;
+}
+
+// Both forms of the table as LibreOffice Calc opens them: RFC 4180 split on "," and ";"
+// (as Calc in a Russian setting proposes), --excel split on ";" with a decimal comma: no
+// row is shifted, the numbers arrive as numbers, the Cyrillic exact.
+TEST(BatchCalcTest, BothFormsOpenWithNumbersAsNumbersAndTextsExact)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice Calc (soffice) not installed";
+    using testsupport::attempt;
+    QTemporaryDir dir;
+    // "Сидоров; С.С., 12" in code page 1251: a subject line with both separators.
+    const std::string subject = "\xD1\xE8\xE4\xEE\xF0\xEE\xE2; \xD1.\xD1., 12";
+    writeBytes(dir.filePath(QStringLiteral("x.txt")),
+               QByteArray::fromStdString(testsupport::resultsBytes(
+                   subject, "x", {{testsupport::Task1Cp1251, {attempt(3, 1000, {2}), attempt(1, 1234)}}})));
+    const struct {
+        QStringList options;
+        QString filter;
+    } cases[] = {
+        {{}, QStringLiteral("44/59,34,76,1,,1033")},
+        {{QStringLiteral("--excel")}, QStringLiteral("59,34,76,1,,1049")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const QString table = dir.filePath(QStringLiteral("t%1.csv").arg(c.options.size()));
+        const RunResult r = run(c.options + QStringList{QStringLiteral("--csv"), table, dir.filePath(QStringLiteral("x.txt"))});
+        ASSERT_EQ(r.status, 0) << r.messages.toStdString();
+        const std::vector<std::vector<CalcCell>> rows = calcImport(soffice, table, c.filter);
+        ASSERT_GE(rows.size(), 4u);
+        ASSERT_GE(rows[0].size(), 17u);
+        EXPECT_EQ(rows[0][0].content, QStringLiteral("Файл"));
+        EXPECT_EQ(rows[0][9].content, QStringLiteral("Сумма, мс"));
+        EXPECT_EQ(rows[0][16].content, QStringLiteral("Предупреждение"));
+        // Task 1, attempt 1: 3 responses, 1 wrong (no colour error, a sequence error),
+        // 3300 ms, mean 1100, median 1100, deviation 100, V 9.09 %, 1000 to 1200 ms.
+        const std::vector<CalcCell>& row = rows[1];
+        ASSERT_GE(row.size(), 16u);
+        EXPECT_FALSE(row[1].number);
+        EXPECT_EQ(row[1].content, QStringLiteral("Сидоров; С.С., 12"));
+        const char* const numbers[] = {"1", "1", "3", "1", "0", "1", "3300", "1100", "1100", "100", "9.09", "1000", "1200"};
+        for (std::size_t i = 0; i < std::size(numbers); ++i) {
+            SCOPED_TRACE(i + 3);
+            EXPECT_TRUE(row[i + 3].number) << row[i + 3].content.toStdString();
+            EXPECT_EQ(row[i + 3].content, QString::fromLatin1(numbers[i]));
+        }
+        EXPECT_EQ(rows[3][4].content, QStringLiteral("все"));
+    }
+}
+
 TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
 {
     QProcess program;
@@ -401,20 +716,198 @@ TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardOutput().startsWith("Использование: vizode-batch"));
 
+    program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), {QStringLiteral("--version")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^vizode-batch \\d+\\.\\d+\\n$"))
+                    .match(QString::fromUtf8(program.readAllStandardOutput()))
+                    .hasMatch());
+
     program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), {QStringLiteral("--jobs"), QStringLiteral("x")});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(program.readAllStandardError().contains("--jobs"));
 
     QTemporaryDir dir;
+    // Without a runtime folder in the environment Qt has a note to print; the tool does not.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
                   {QStringLiteral("--csv"), dir.filePath(QStringLiteral("t.csv")), QStringLiteral(VIZODE_SAMPLES_DIR)});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
     // Not a terminal: only the summary, no progress.
     const QByteArray errors = program.readAllStandardError();
+    EXPECT_TRUE(errors.startsWith("vizode-batch: файлов 3, готово 3")) << errors.toStdString();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
     EXPECT_FALSE(errors.contains('\r'));
-    EXPECT_TRUE(errors.contains("файлов 3, готово 3"));
+}
+
+// Whether a file is a whole output: a GIF giflib decodes in full, a PDF up to its end
+// mark, a table up to its last line.
+bool isComplete(const QString& path)
+{
+    const QByteArray bytes = fileBytes(path);
+    if (path.endsWith(QStringLiteral(".gif")))
+        return gif::testing::DecodeGifWithGiflib(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                 std::size_t(bytes.size()))
+            .ok;
+    if (path.endsWith(QStringLiteral(".pdf")))
+        return bytes.startsWith("%PDF-") && bytes.endsWith("%%EOF\n");
+    return bytes.startsWith("\xEF\xBB\xBF") && bytes.endsWith("\r\n");
+}
+
+// Outputs and table on a filesystem without room for them: complete files or a failure,
+// and with --force an earlier output of the same name as it was.
+class BatchOnAFullDiskTest : public testsupport::FullFilesystem {
+protected:
+    void SetUp() override
+    {
+        testsupport::FullFilesystem::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VIZODE_SAMPLES_DIR "/subject-1043.txt"), input()));
+    }
+    QString input() const { return data.filePath(QStringLiteral("subject-1043.txt")); }
+    QString onDisk(const char* name) const { return QString::fromStdString((m_mount / name).string()); }
+
+    QTemporaryDir data;
+};
+
+TEST_F(BatchOnAFullDiskTest, EveryOutputIsWholeOrReportedAndEarlierOnesStay)
+{
+    const char* const outputs[] = {"1043 Vizode12.gif", "1043 Vizode3.gif", "1043 Vizode.pdf", "p.csv", "t.csv"};
+    struct Case {
+        bool earlierFiles;
+        std::size_t room;
+        bool fits;
+    };
+    const Case cases[] = {
+        {false, 0, false},
+        {true, 0, false},
+        {true, 3 * Page, false}, // a part of the new files fits
+        {false, 512 * 1024, true},
+        {true, 512 * 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "earlier " << c.earlierFiles << ", room " << c.room);
+        clear();
+        if (c.earlierFiles)
+            for (const char* name : outputs)
+                write(name, std::string("earlier ") + name);
+        leaveRoom(c.room);
+        const RunResult r = run({QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--force"),
+                                 QStringLiteral("--out"), QString::fromStdString(m_mount.string()),
+                                 QStringLiteral("--csv"), onDisk("t.csv"), QStringLiteral("--table"), onDisk("p.csv"),
+                                 input()});
+        EXPECT_EQ(r.status, c.fits ? 0 : 1) << r.messages.toStdString();
+        if (c.room == 0) {
+            // The first table's head does not fit: the run stops before any other work.
+            EXPECT_TRUE(r.messages.contains(QStringLiteral("t.csv: Failed to Save Stream."))) << r.messages.toStdString();
+            EXPECT_EQ(r.messages.count(u'\n'), 1) << r.messages.toStdString();
+        }
+        // Each name holds a whole new file or, where it did not fit, the earlier file as
+        // it was, or nothing when there was none.
+        std::vector<std::string> expected;
+        for (const char* name : outputs) {
+            const bool there = std::filesystem::exists(m_mount / name);
+            const bool earlier = c.earlierFiles && read(name) == std::string("earlier ") + name;
+            EXPECT_TRUE(c.fits ? isComplete(onDisk(name)) : (earlier || (there && isComplete(onDisk(name))) || !there))
+                << name;
+            EXPECT_EQ(there, c.fits || c.earlierFiles) << name;
+            if (c.room == 0 && c.earlierFiles) {
+                EXPECT_TRUE(earlier) << name;
+            }
+            if (there)
+                expected.push_back(name);
+        }
+        std::sort(expected.begin(), expected.end());
+        // No temporary file is left beside them.
+        EXPECT_EQ(entries(), expected);
+    }
+}
+
+// Either table alone, small enough for any write buffer, on a disk without room for it.
+TEST_F(BatchOnAFullDiskTest, TableThatDoesNotFitIsReportedAndTheEarlierOneStays)
+{
+    for (const char* option : {"--csv", "--table"}) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << option << ", earlier " << earlier);
+            clear();
+            if (earlier)
+                write("t.csv", "earlier table");
+            leaveRoom(0);
+            const RunResult r =
+                run({QStringLiteral("--force"), QString::fromLatin1(option), onDisk("t.csv"), input()});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.messages.contains(QStringLiteral("t.csv: Failed to Save Stream."))) << r.messages.toStdString();
+            EXPECT_EQ(read("t.csv"), earlier ? "earlier table" : "");
+            EXPECT_EQ(entries(), earlier ? std::vector<std::string>{"t.csv"} : std::vector<std::string>{});
+        }
+    }
+}
+
+// SIGINT or SIGTERM in the middle of a long run: the files in flight are finished, no
+// temporary file stays, the earlier table stays, one line says how far it came.
+TEST(BatchProgramTest, InterruptLeavesOnlyWholeOutputsAndSaysHowFarItCame)
+{
+    const QByteArray sample = fileBytes(QStringLiteral(VIZODE_SAMPLES_DIR "/subject-1061.txt"));
+    const qsizetype secondLine = sample.indexOf('\r') + 2;
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    for (int i = 0; i < 400; ++i) {
+        QByteArray copy = sample;
+        copy.insert(secondLine, QByteArray::number(i));
+        writeBytes(data + QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), copy);
+    }
+    for (const auto& [signal, status, name] : {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+        SCOPED_TRACE(name);
+        const QString out = dir.filePath(QStringLiteral("out-%1").arg(QLatin1String(name)));
+        const QString table = dir.filePath(QStringLiteral("t.csv"));
+        const QString personTable = dir.filePath(QStringLiteral("p.csv"));
+        writeBytes(table, "earlier table");
+        writeBytes(personTable, "earlier people");
+        QProcess program;
+        program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
+                      {QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--force"), QStringLiteral("--jobs"),
+                       QStringLiteral("2"), QStringLiteral("--out"), out, QStringLiteral("--csv"), table,
+                       QStringLiteral("--table"), personTable, data});
+        ASSERT_TRUE(program.waitForStarted());
+        // Wait for the run to be well under way.
+        QElapsedTimer clock;
+        clock.start();
+        while (QDir(out).entryList(QDir::Files).size() < 12 && clock.elapsed() < 60000)
+            QThread::msleep(20);
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), status);
+
+        const QStringList lines = QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        const QRegularExpression said(QStringLiteral("^vizode-batch: прервано \\(%1\\): обработано файлов (\\d+) из 400, "
+                                                     "таблица .*t.csv не записана, таблица .*p.csv не записана$")
+                                          .arg(QLatin1String(name)));
+        const QRegularExpressionMatch match = said.match(lines.back());
+        ASSERT_TRUE(match.hasMatch()) << lines.back().toStdString();
+        const int doneFiles = match.captured(1).toInt();
+        EXPECT_LT(doneFiles, 400);
+        // Every file there is a whole output, three for each file done.
+        const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(names.size(), 3 * doneFiles) << names.join(u' ').toStdString();
+        for (const QString& file : names) {
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ Vizode(12\\.gif|3\\.gif|\\.pdf)$")).match(file).hasMatch())
+                << file.toStdString();
+            EXPECT_TRUE(isComplete(out + u'/' + file)) << file.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("p.csv"), QStringLiteral("t.csv")}));
+        EXPECT_EQ(fileBytes(table), QByteArray("earlier table"));
+        EXPECT_EQ(fileBytes(personTable), QByteArray("earlier people"));
+    }
 }
 
 // A results file with a 50 MB subject line, a 300 KB file stem full of path separators
@@ -441,14 +934,35 @@ TEST(BatchProgramTest, FiftyMegabyteLinesGiveOutputsOfOrdinarySize)
     const qint64 inputSize = QFileInfo(input).size();
     lines.clear();
 
-    QProcess program;
-    program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
-                  {QStringLiteral("--out"), dir.filePath(QStringLiteral("out")), QStringLiteral("--csv"),
-                   dir.filePath(QStringLiteral("t.csv")), QStringLiteral("--gif"), QStringLiteral("--pdf"), input});
-    ASSERT_TRUE(program.waitForFinished(120000));
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    // Started and waited for directly: wait4 gives the peak memory of this one process
+    // (the peak of all children would include earlier tests' programs).
+    const QString errorsFile = dir.filePath(QStringLiteral("errors.txt"));
+    std::vector<std::string> arguments = {VIZODE_BATCH_PROGRAM,
+                                          "--out",
+                                          dir.filePath(QStringLiteral("out")).toStdString(),
+                                          "--csv",
+                                          dir.filePath(QStringLiteral("t.csv")).toStdString(),
+                                          "--gif",
+                                          "--pdf",
+                                          input.toStdString()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, 2, errorsFile.toStdString().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                               0600),
+              0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
     rusage usage{};
-    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << fileBytes(errorsFile).toStdString();
     EXPECT_LE(qint64(usage.ru_maxrss) * 1024, 2 * inputSize + 64 * 1024 * 1024);
 
     // The stem as the reader keeps it (999 characters and "…"), with its separators

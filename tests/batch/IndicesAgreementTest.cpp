@@ -51,8 +51,8 @@ TEST_P(IndicesAgreementTest, WindowAndTableAgree)
     ASSERT_NE(window, nullptr);
 
     const report::Examination examination = report::readExamination(QFile::encodeName(sample).toStdString());
-    const QStringList row = fieldsOf(personTableRow("f", examination, "ok"));
-    ASSERT_EQ(row.size(), 24);
+    const QStringList row = fieldsOf(personTableRow("f", examination, "ok", {}, CsvForm{}));
+    ASSERT_EQ(row.size(), 25);
 
     const app::IndicesTable& times = window->tables().at(1);
     for (int t = 1; t <= 3; ++t) {

@@ -1,6 +1,7 @@
 // The GIF stream writer: byte layouts, extensions, giflib decoding of everything
 // written, the errors, and saving to a file without losing the file that was there.
 
+#include "FullFilesystem.h"
 #include "GifErrors.h"
 #include "GifImage.h"
 #include "GiflibDecode.h"
@@ -629,6 +630,50 @@ TEST_F(GifSaveToFileTest, ALinkIsWrittenThrough)
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(real), savedBytes(image));
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"link.gif", "real.gif"}));
+}
+
+// On a filesystem without room for the picture: the whole file or the write error, and an
+// earlier picture of that name as it was.
+class GifSaveOnAFullDiskTest : public testsupport::FullFilesystem {};
+
+TEST_F(GifSaveOnAFullDiskTest, WritesTheWholeFileOrFailsAndKeepsTheEarlierOne)
+{
+    TGIFImage image;
+    assign(image, makePicture(200, 200, PixelFormat::Rgb24, manyColours));
+    const std::vector<uint8_t> expected = savedBytes(image);
+    const std::string bytes(expected.begin(), expected.end());
+    ASSERT_GT(bytes.size(), 2 * Page);
+    const std::string earlier = "GIF89a the picture saved yesterday";
+    struct Case {
+        bool earlierFile;
+        std::size_t room;
+        bool fits;
+    };
+    const Case cases[] = {
+        {false, 0, false},
+        {true, 0, false},
+        {false, Page, false},
+        {true, Page, false},
+        {false, bytes.size(), true},
+        {true, bytes.size(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "earlier " << c.earlierFile << ", room " << c.room);
+        clear();
+        if (c.earlierFile)
+            write("chart.gif", earlier);
+        leaveRoom(c.room);
+        const std::string target = (m_mount / "chart.gif").string();
+        if (c.fits) {
+            image.SaveToFile(target);
+            EXPECT_EQ(read("chart.gif"), bytes);
+        } else {
+            EXPECT_EQ(messageOf<EWriteError>([&] { image.SaveToFile(target); }), "Ошибка записи в файл " + target);
+            EXPECT_EQ(read("chart.gif"), c.earlierFile ? earlier : std::string());
+        }
+        EXPECT_EQ(entries(), c.fits || c.earlierFile ? std::vector<std::string>{"chart.gif"}
+                                                     : std::vector<std::string>{});
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // task title, the figures and the analysis text (Cyrillic exact), pdffonts lists only
 // embedded faces, and the pages show the charts in their colours.
 
+#include "FullFilesystem.h"
 #include "PdfTools.h"
 #include "Report.h"
 
@@ -400,6 +401,67 @@ TEST_F(ReportPdfTest, UnwritableTargetGivesTheCreateError)
     } catch (const ReportWriteError& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()),
                   QStringLiteral("Cannot create file ") + folder.filePath(QStringLiteral("missing/report.pdf")));
+    }
+}
+
+// On a filesystem without room for the report: the whole file or "Failed to Save Stream",
+// and an earlier report of that name as it was.
+class ReportOnAFullDiskTest : public testsupport::FullFilesystem {};
+
+TEST_F(ReportOnAFullDiskTest, WritesTheWholeFileOrFailsAndKeepsTheEarlierOne)
+{
+    const Examination examination = sampleExamination();
+    // A header alone (within any write buffer) and the full report (beyond it).
+    for (const bool full : {false, true}) {
+        ReportContent content;
+        content.subjectLine = QString::fromStdString(examination.subjectLine);
+        content.resultsFileName = QStringLiteral("subject-1043.txt");
+        content.date = QDate(2026, 12, 16);
+        if (full) {
+            for (const TaskResponses& task : examination.tasks)
+                content.charts.push_back(
+                    {task.task, sampleChart(QString::fromStdString(task.title), content.subjectLine, 25)});
+            content.figures = examinationFigures(examination);
+        }
+        // Only the time of writing differs between two renderings, never the length.
+        const std::size_t size = std::size_t(renderReportPdf(content).size());
+        const std::string earlier = "%PDF-1.4 the report of yesterday";
+        struct Case {
+            bool earlierFile;
+            std::size_t room;
+            bool fits;
+        };
+        const Case cases[] = {
+            {false, 0, false},
+            {true, 0, false},
+            {true, size / 2 / Page * Page, false}, // part of the new file fits
+            {false, size + Page, true},
+            {true, size + Page, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << size << " bytes, earlier " << c.earlierFile << ", room " << c.room);
+            clear();
+            if (c.earlierFile)
+                write("r.pdf", earlier);
+            leaveRoom(c.room);
+            const QString target = QString::fromStdString((m_mount / "r.pdf").string());
+            if (c.fits) {
+                writeReportPdf(content, target);
+                const std::string written = read("r.pdf");
+                EXPECT_EQ(written.size(), size);
+                EXPECT_TRUE(written.ends_with("%%EOF\n"));
+            } else {
+                try {
+                    writeReportPdf(content, target);
+                    ADD_FAILURE() << "reported success; the file holds " << read("r.pdf").size() << " bytes";
+                } catch (const ReportWriteError& error) {
+                    EXPECT_STREQ(error.what(), "Failed to Save Stream");
+                }
+                EXPECT_EQ(read("r.pdf"), c.earlierFile ? earlier : std::string());
+            }
+            EXPECT_EQ(entries(),
+                      c.fits || c.earlierFile ? std::vector<std::string>{"r.pdf"} : std::vector<std::string>{});
+        }
     }
 }
 

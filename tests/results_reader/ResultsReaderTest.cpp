@@ -661,3 +661,40 @@ TEST(Samples, EveryResultsFileReadsWithThreeTasks)
 }
 
 } // namespace
+
+namespace {
+
+// Records the responses that lie past the end of the data.
+class PastEndSink : public ResultsSink {
+public:
+    std::vector<std::string> pastEnd;
+    void subjectRead(const std::string&, const std::string&) override {}
+    void taskStarted(int) override {}
+    void taskTitleRead(int, const std::string&) override {}
+    void attemptFound(int, int) override {}
+    void responseRead(int, int, int, const ResponseRecord&) override {}
+    void recordPastEnd(int t, int a, int i) override
+    {
+        pastEnd.push_back(std::to_string(t) + " " + std::to_string(a) + " " + std::to_string(i));
+    }
+};
+
+TEST(ResultsReaderPastEnd, RecordsBeyondTheDataAreReported)
+{
+    const std::string head = "s\r\nstem\r\n\r\n1\r\nT\r\n3 1 0\r\n";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {head + "100 1 0\r\n200 2 0\r\n300 3 0\r\n400 4 1\r\n", {}},
+        {head + "100 1 0\r\n200 2 0\r\n", {"1 1 3", "1 2 1"}},
+        {head + "100 1 0\r\n200 2 0\r\n\r\n  \r\n", {"1 1 3", "1 2 1"}}, // blank lines are no record
+        {head + "100 1 0\r\n\x1A" "200 2 0\r\n300 3 0\r\n400 4 1\r\n", {"1 1 2", "1 1 3", "1 2 1"}}, // Ctrl-Z ends the data
+        {head + "100 1 0\r\n200 2 0\r\n300 3 0\r\n400", {}}, // a record begun is not missing
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(bytes);
+        PastEndSink sink;
+        readResultsData(bytes, sink);
+        EXPECT_EQ(sink.pastEnd, expected);
+    }
+}
+
+} // namespace
