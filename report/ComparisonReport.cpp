@@ -1,7 +1,9 @@
 #include "ComparisonReport.h"
 
 #include "Report.h"
+#include "PdfPages.h"
 #include "ReportLayout.h"
+#include "SafeFile.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -11,7 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -316,81 +318,7 @@ ComparisonContent comparisonContent(const Examination& a, const QString& fileNam
 
 namespace {
 
-// The page is laid out in pixels of 96 per inch, like the report: A4 with 15 mm margins
-// leaves 681 x 1010.
-constexpr int Resolution = 96;
-constexpr double MarginMillimetres = 15;
-constexpr double TopLineHeight = 20;
-constexpr double RowHeight = 17;
-constexpr double ChartHeight = 250;
-constexpr double Gap = 10;
-
-// Pages one after another; without a painter only counted, for "стр. N из M".
-class Pages {
-public:
-    Pages(QPdfWriter& writer, QPainter* painter, int pageCount)
-        : m_writer(writer)
-        , m_painter(painter)
-        , m_page(writer.pageLayout().paintRectPixels(Resolution))
-        , m_pageCount(pageCount)
-    {
-        beginPage();
-    }
-
-    QPainter* painter() const { return m_painter; }
-    const QPaintDevice* device() const { return &m_writer; }
-    int pageNumber() const { return m_pageNumber; }
-    double width() const { return m_page.width(); }
-    double y() const { return m_y; }
-    void advance(double by) { m_y += by; }
-    double lineHeight(const QFont& font) const { return QFontMetricsF(font, &m_writer).height() + 3; }
-
-    // Starts a new page unless height more fits on this one.
-    bool ensureRoom(double height)
-    {
-        if (m_y <= TopLineHeight || m_y + height <= m_page.height())
-            return false;
-        if (m_painter != nullptr)
-            m_writer.newPage();
-        beginPage();
-        return true;
-    }
-
-    void text(const QString& line, const QFont& font, const QColor& colour = Qt::black)
-    {
-        const double h = lineHeight(font);
-        for (const QString& part : wrapText(line, font, &m_writer, width())) {
-            ensureRoom(h);
-            if (m_painter != nullptr) {
-                m_painter->setFont(font);
-                m_painter->setPen(colour);
-                m_painter->drawText(QRectF(0, m_y, width(), h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                                    part);
-            }
-            m_y += h;
-        }
-    }
-
-private:
-    void beginPage()
-    {
-        ++m_pageNumber;
-        m_y = TopLineHeight;
-        if (m_painter == nullptr)
-            return;
-        m_painter->setFont(arial(10));
-        m_painter->setPen(QColor(80, 80, 80));
-        m_painter->drawText(QRectF(0, 0, width(), TopLineHeight - 6), Qt::AlignRight | Qt::AlignVCenter,
-                            QStringLiteral("стр. %1 из %2").arg(m_pageNumber).arg(m_pageCount));
-    }
-
-    QPdfWriter& m_writer;
-    QPainter* m_painter;
-    QRect m_page;
-    int m_pageCount;
-    int m_pageNumber = 0;
-    double m_y = 0;
-};
+using namespace pdfpages;
 
 // The widths of the table's columns after the label.
 constexpr double ValueWidth = 90;
@@ -473,14 +401,9 @@ QByteArray renderComparisonPdf(const ComparisonContent& content)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(Resolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(MarginMillimetres, MarginMillimetres, MarginMillimetres,
-                                                   MarginMillimetres),
-                                         QPageLayout::Millimeter));
+        setUpPdf(writer);
         writer.setTitle(QStringLiteral("Сравнение: ") + text(content.comparison.subjectLineA) + QStringLiteral(" — ")
                         + text(content.comparison.subjectLineB));
-        writer.setCreator(QStringLiteral("Vizode"));
         int pageCount = 0;
         {
             Pages counter(writer, nullptr, 0);
@@ -501,14 +424,10 @@ namespace {
 // the target only when complete.
 void writeWholeFile(const QByteArray& bytes, const QString& fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    savefile::SafeFile file(QFile::encodeName(fileName).toStdString());
+    if (!file.open())
         throw ReportWriteError::createFailed(fileName);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw ReportWriteError::saveFailed();
-    }
-    if (!file.commit())
+    if (!file.write(bytes.constData(), std::size_t(bytes.size())) || !file.commit())
         throw ReportWriteError::saveFailed();
 }
 
