@@ -915,8 +915,12 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
                 break;
             }
             line.chop(2);
+            // The last field, the warning, is empty or a text without a separator: the
+            // ranks go in before it.
+            const qsizetype last = line.lastIndexOf(form.separator);
             const std::optional<std::size_t> file = in ? std::optional<std::size_t>(member++) : std::nullopt;
-            table.write(line.toStdString() + rankFields(group, file, form) + "\r\n");
+            table.write(line.left(last).toStdString() + rankFields(group, file, form) + line.mid(last).toStdString()
+                        + "\r\n");
         }
     }
     const bool csvSaved = csv.commit(streams.errors);

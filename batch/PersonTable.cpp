@@ -29,7 +29,7 @@ std::string seconds(const std::optional<int64_t>& milliseconds, const CsvForm& f
 std::string personTableHead(const CsvForm& form)
 {
     Fields fields(Headings.begin(), Headings.end());
-    fields.insert(fields.end(), std::begin(RankHeadings), std::end(RankHeadings));
+    fields.insert(fields.end() - 1, std::begin(RankHeadings), std::end(RankHeadings));
     return "\xEF\xBB\xBF" + csvRow(fields, form);
 }
 

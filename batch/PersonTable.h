@@ -15,11 +15,11 @@
 
 namespace vizode::batch {
 
-// The byte-order mark and the heading row, the rank columns at its end.
+// The byte-order mark and the heading row, the rank columns before the warning.
 std::string personTableHead(const CsvForm& form);
 
 // The percentile ranks in the group of T1, T2, T3 and the switching time: the run adds
-// them at the end of every row once the whole group has been read.
+// them before the last field (the warning) of every row once the whole group is read.
 inline constexpr const char* RankHeadings[] = {"Ранг T1, %", "Ранг T2, %", "Ранг T3, %", "Ранг переключения, %"};
 
 // The row of a file that was read, without the rank columns; state is "ok" or the message of what failed after
