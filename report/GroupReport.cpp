@@ -125,7 +125,7 @@ void drawStatistics(Pages& pages, const GroupStatistics& statistics)
                 painter->drawText(QRectF(LabelWidth + i * FigureWidth, y, FigureWidth - 4, BoxRowHeight),
                                   Qt::AlignRight | Qt::AlignVCenter, StatisticHeadings[i]);
             painter->drawText(QRectF(boxLeft, y, boxWidth, BoxRowHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                              QStringLiteral("Диаграмма размаха"));
+                              QStringLiteral("Размах"));
         }
         pages.advance(BoxRowHeight);
     };
