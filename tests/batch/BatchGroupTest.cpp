@@ -2,6 +2,7 @@
 // and files without a value, the group report PDF read back through pdftotext, and
 // --compare of two generated examinations.
 
+#include "BatchRun.h"
 #include "ResultsFile.h"
 
 #include <QDir>
@@ -167,6 +168,35 @@ TEST_F(BatchGroupTest, CompareWritesOnePdfOfTwoExaminations)
               1);
     EXPECT_TRUE(errors.contains(QStringLiteral("none.txt: File not found."))) << errors.toStdString();
     EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("out2"))).exists());
+}
+
+TEST(BatchGroupOptionsTest, CompareTakesTwoFilesAndNothingElse)
+{
+    const struct {
+        QStringList arguments;
+        QString error; // empty: accepted
+    } cases[] = {
+        {{"--compare", "a.txt", "b.txt", "--out", "o"}, {}},
+        {{"--compare", "a.txt"}, QStringLiteral("параметру --compare нужны два файла")},
+        {{"--compare", "a.txt", "b.txt", "c.txt"},
+         QStringLiteral("--compare сравнивает только два файла: других файлов и таблиц не нужно")},
+        {{"--compare", "a.txt", "b.txt", "--table", "t.csv"},
+         QStringLiteral("--compare сравнивает только два файла: других файлов и таблиц не нужно")},
+        {{"--summary"}, QStringLiteral("параметру --summary нужно значение")},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions parsed = parseOptions(c.arguments, QStringLiteral("/default"), 1);
+        EXPECT_EQ(parsed.error, c.error) << c.arguments.join(u' ').toStdString();
+        if (c.error.isEmpty()) {
+            ASSERT_TRUE(parsed.options.has_value());
+            EXPECT_EQ(parsed.options->compare, (QStringList{"a.txt", "b.txt"}));
+            EXPECT_EQ(parsed.options->outDir, QStringLiteral("o"));
+        }
+    }
+    // --summary alone writes no pictures or reports, like the tables.
+    const ParsedOptions summary = parseOptions({"--summary", "g.pdf", "Data"}, QStringLiteral("/default"), 1);
+    ASSERT_TRUE(summary.options.has_value());
+    EXPECT_FALSE(summary.options->gif || summary.options->pdf);
 }
 
 } // namespace
