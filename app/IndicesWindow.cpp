@@ -339,7 +339,10 @@ IndicesWindow::IndicesWindow(QWidget* owner)
     buttons->addStretch(1);
     m_copy = new QPushButton(QStringLiteral("Копировать"), this);
     m_copy->setToolTip(QStringLiteral("Таблицы в буфер обмена, столбцы через табуляцию"));
+    m_compare = new QPushButton(QStringLiteral("Сравнить…"), this);
+    m_compare->setToolTip(QStringLiteral("Сравнить с другим файлом результатов"));
     m_close = new QPushButton(QStringLiteral("Закрыть"), this);
+    buttons->addWidget(m_compare);
     buttons->addWidget(m_copy);
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
@@ -362,6 +365,7 @@ void IndicesWindow::showExamination(const QString& fileName, const QString& subj
             m_curves.emplace_back(QStringLiteral("Задание %1, попытка %2, с").arg(task.task).arg(last->attempt),
                                   last->stages);
     m_copy->setEnabled(true);
+    m_compare->setEnabled(true);
     rebuild();
 }
 
@@ -371,6 +375,7 @@ void IndicesWindow::showNoFile()
     m_tables.clear();
     m_curves.clear();
     m_copy->setEnabled(false);
+    m_compare->setEnabled(false);
     rebuild();
 }
 

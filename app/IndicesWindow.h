@@ -94,6 +94,8 @@ public:
     // The charts of the tasks with responses, in task order.
     std::vector<StageBarChart*> curveCharts() const { return m_charts; }
     QPushButton* copyButton() const { return m_copy; }
+    // Сравнить…: the owner connects it; enabled while an examination is shown.
+    QPushButton* compareButton() const { return m_compare; }
     QPushButton* closeButton() const { return m_close; }
     // What Копировать puts on the clipboard.
     QString clipboardText() const;
@@ -108,6 +110,7 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
     QPushButton* m_copy = nullptr;
+    QPushButton* m_compare = nullptr;
     QPushButton* m_close = nullptr;
     std::vector<IndicesTable> m_tables;
     std::vector<std::pair<QString, std::vector<report::Stage>>> m_curves;

@@ -31,6 +31,7 @@ class QToolButton;
 
 namespace vizode::app {
 
+class ComparisonWindow;
 class IndicesWindow;
 class TAboutBox;
 
@@ -67,6 +68,8 @@ public:
     void mmSaveChart3Click();
     void mmSaveReportClick();
     void mmIndicesClick();
+    void compareClick();
+    void comparisonSaveClick();
     void spSH11Click(QToolButton* Sender);
 
     // What the commands of other modules use.
@@ -105,6 +108,8 @@ public:
 
     // The Показатели window, once the command has opened it.
     IndicesWindow* indicesWindow() const { return m_indicesWindow; }
+    // The comparison window, once Сравнить… has opened it.
+    ComparisonWindow* comparisonWindow() const { return m_comparisonWindow; }
 
     // Popup menu of meAnalysis.
     QMenu* pmRichEdit = nullptr;
@@ -166,6 +171,10 @@ private:
     dialogs::FileDialogSettings m_reportDialog;
     // Kept from one chart export to the next, so repeated exports touch no new pages.
     gif::WorkArea m_gifWork;
+    // Сравнить… and the comparison's report have dialogs of their own for the same reason.
+    ComparisonWindow* m_comparisonWindow = nullptr;
+    dialogs::FileDialogSettings m_compareDialog;
+    dialogs::FileDialogSettings m_comparisonReportDialog;
 
     std::unique_ptr<results::ChartSet> m_chartSet;
     std::unique_ptr<analysis::AnalysisCommands> m_analysis;

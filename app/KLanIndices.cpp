@@ -2,6 +2,8 @@
 
 #include "IndicesWindow.h"
 
+#include <QPushButton>
+
 namespace vizode::app {
 
 // Показатели: the indices of the loaded examination in a window of their own, beside
@@ -10,6 +12,8 @@ void TForm1::mmIndicesClick()
 {
     if (!m_indicesWindow) {
         m_indicesWindow = new IndicesWindow(this);
+        connect(m_indicesWindow->compareButton(), &QPushButton::clicked, this,
+                [this] { runCommand([this] { compareClick(); }); });
         indicesFollowLoad(m_examinationLoaded);
     }
     m_indicesWindow->show();

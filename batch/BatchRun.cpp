@@ -4,7 +4,10 @@
 #include "BatchPictures.h"
 #include "ChartExport.h"
 #include "FileNames.h"
+#include "ComparisonReport.h"
 #include "Figures.h"
+#include "GroupReport.h"
+#include "GroupStatistics.h"
 #include "Indices.h"
 #include "PersonTable.h"
 #include "Report.h"
@@ -17,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -160,6 +164,9 @@ QString fileStemOf(const QString& path)
 struct Outcome {
     std::string csvRows;
     std::string tableRow; // the file's row of the table of one row per person
+    // The file's indices for the group (ranks, summary); none when it could not be read.
+    std::optional<report::GroupRow> groupRow;
+    std::string leftOutReason; // why a file is not in the group
     QString error;   // empty: success
     QString warning; // a line for stderr that does not fail the file
     int kept = 0;    // existing outputs left as they were (no --force)
@@ -226,6 +233,8 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             appendFigureRows(outcome.csvRows, shownPath.toStdString(), examination, pastEnd, form);
         if (!job.options.tableFile.isEmpty())
             outcome.tableRow = personTableRow(shownPath.toStdString(), examination, "ok", pastEnd.attempts, form);
+        if (!job.options.tableFile.isEmpty() || !job.options.summaryFile.isEmpty())
+            outcome.groupRow = report::groupRow(report::examinationIndices(examination));
         read = true;
         if (!job.options.gif && !job.options.pdf)
             return outcome;
@@ -284,6 +293,8 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
     } catch (const std::exception& error) {
         const QString message = displayed(QString::fromUtf8(error.what()));
         outcome.error = shownPath + QStringLiteral(": ") + message;
+        if (!read)
+            outcome.leftOutReason = message.toStdString();
         // Every file keeps its row in the table of one row per person; a file read whole
         // keeps its figures beside the message.
         if (!job.options.tableFile.isEmpty()) {
@@ -449,6 +460,9 @@ QString usageText()
         "                 с --csv без --gif и --pdf рисунки и отчёты не пишутся\n"
         "  --table ФАЙЛ   таблица: строка на испытуемого (T1-T3, переключение, ошибки, темп);\n"
         "                 как --csv, без --gif и --pdf рисунки и отчёты не пишутся\n"
+        "                 и столбцы рангов в группе (Ранг T1, % … Ранг переключения, %)\n"
+        "  --summary ФАЙЛ отчёт по группе (PDF): статистика и диаграммы размаха показателей\n"
+        "  --compare A.txt B.txt  только сравнение двух обследований (PDF \"A - B Vizode.pdf\" в --out)\n"
         "  --excel        обе таблицы для табличных программ с русскими настройками:\n"
         "                 разделитель \";\", десятичная запятая\n"
         "  --jobs N       сколько файлов обрабатывать одновременно (по умолчанию: число ядер)\n"
@@ -507,13 +521,19 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
         } else if (name == QStringLiteral("--excel") && !value) {
             options.excel = true;
         } else if (name == QStringLiteral("--out") || name == QStringLiteral("--csv")
-                   || name == QStringLiteral("--table")) {
+                   || name == QStringLiteral("--table") || name == QStringLiteral("--summary")) {
             const std::optional<QString> v = takeValue();
             if (!v || v->isEmpty())
                 return fail(QStringLiteral("параметру %1 нужно значение").arg(name));
             (name == QStringLiteral("--out") ? options.outDir
                  : name == QStringLiteral("--csv") ? options.csvFile
-                                                   : options.tableFile) = *v;
+                 : name == QStringLiteral("--table") ? options.tableFile
+                                                     : options.summaryFile) = *v;
+        } else if (name == QStringLiteral("--compare") && !value) {
+            if (i + 2 >= arguments.size() || arguments[i + 1].isEmpty() || arguments[i + 2].isEmpty())
+                return fail(QStringLiteral("параметру --compare нужны два файла"));
+            options.compare = {arguments[i + 1], arguments[i + 2]};
+            i += 2;
         } else if (name == QStringLiteral("--jobs")) {
             const std::optional<QString> v = takeValue();
             bool ok = false;
@@ -529,13 +549,20 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
         parsed.options = options;
         return parsed;
     }
+    if (!options.compare.isEmpty()) {
+        if (!options.paths.isEmpty() || !options.csvFile.isEmpty() || !options.tableFile.isEmpty()
+            || !options.summaryFile.isEmpty())
+            return fail(QStringLiteral("--compare сравнивает только два файла: других файлов и таблиц не нужно"));
+        parsed.options = options;
+        return parsed;
+    }
     if (options.paths.isEmpty())
         return fail(QStringLiteral("не указан ни один файл или папка"));
     // --gif and --pdf choose; with neither, both, unless only the table was asked for.
     if (gifAsked || pdfAsked) {
         options.gif = gifAsked;
         options.pdf = pdfAsked;
-    } else if (!options.csvFile.isEmpty() || !options.tableFile.isEmpty()) {
+    } else if (!options.csvFile.isEmpty() || !options.tableFile.isEmpty() || !options.summaryFile.isEmpty()) {
         options.gif = options.pdf = false;
     }
     // Two tables saved under one name: the second would silently replace the first.
@@ -588,8 +615,72 @@ QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFo
     return files;
 }
 
+namespace {
+
+// --compare A B: the two examinations compared as one PDF in the output folder, named
+// "<stem A> - <stem B> Vizode.pdf" with each stem made safe, as the window proposes it.
+int runCompare(const BatchOptions& options, const BatchStreams& streams)
+{
+    std::array<report::Examination, 2> examinations;
+    for (int i = 0; i < 2; ++i) {
+        try {
+            examinations[static_cast<std::size_t>(i)] = report::readExamination(QFile::encodeName(options.compare[i]).toStdString());
+        } catch (const std::exception& error) {
+            print(streams.errors, QStringLiteral("%1: %2\n")
+                                      .arg(QDir::toNativeSeparators(options.compare[i]),
+                                           displayed(QString::fromUtf8(error.what()))));
+            return 1;
+        }
+    }
+    if (!QDir().mkpath(options.outDir)) {
+        print(streams.errors,
+              QStringLiteral("vizode-batch: нельзя создать папку %1\n").arg(QDir::toNativeSeparators(options.outDir)));
+        return 1;
+    }
+    const QString name = QDir(options.outDir).filePath(
+        dialogs::safeFileStem(QString::fromStdString(examinations[0].fileStem)) + QStringLiteral(" - ")
+        + dialogs::safeFileStem(QString::fromStdString(examinations[1].fileStem)) + QStringLiteral(" Vizode.pdf"));
+    if (!options.force && QFileInfo::exists(name)) {
+        print(streams.errors, QStringLiteral("vizode-batch: файл %1 уже есть; заменить: --force\n")
+                                  .arg(QDir::toNativeSeparators(name)));
+        return 1;
+    }
+    const report::ComparisonContent content =
+        report::comparisonContent(examinations[0], report::displayFileName(options.compare[0]), examinations[1],
+                                  report::displayFileName(options.compare[1]), QDate::currentDate());
+    try {
+        report::writeComparisonPdf(content, name);
+    } catch (const std::exception& error) {
+        print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QString::fromUtf8(error.what()))));
+        return 1;
+    }
+    if (content.comparison.note)
+        print(streams.errors, QString::fromStdString(*content.comparison.note) + u'\n');
+    print(streams.errors, QStringLiteral("vizode-batch: сравнение записано: %1\n").arg(QDir::toNativeSeparators(name)));
+    return 0;
+}
+
+// The rank columns of a row: T1, T2, T3 and the switching time, one decimal, empty
+// where the file has no value.
+std::string rankFields(const report::GroupStatistics& statistics, std::optional<std::size_t> file, const CsvForm& form)
+{
+    std::string fields;
+    for (const report::GroupIndex& index : report::RankedIndices) {
+        fields += form.separator;
+        if (!file)
+            continue;
+        if (const std::optional<int64_t> rank = statistics.rankTenths(*file, index))
+            fields += decimalText(report::formatTenths(*rank), form);
+    }
+    return fields;
+}
+
+} // namespace
+
 int runBatch(const BatchOptions& options, const BatchStreams& streams)
 {
+    if (!options.compare.isEmpty())
+        return runCompare(options, streams);
     QStringList skippedFolders;
     const QStringList files = collectResultsFiles(options.paths, &skippedFolders);
     const bool writesFiles = options.gif || options.pdf;
@@ -618,6 +709,31 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
                 csv.file->cancel();
             return 1;
         }
+    }
+
+    // The group: every file read adds its indices; the table's rows wait in a spill file
+    // until the ranks are known, so that memory holds only the indices.
+    report::GroupStatistics group;
+    std::vector<bool> inGroup; // per table row: whether its file is in the group
+    std::map<std::string, std::size_t> leftOutReasons;
+    std::size_t leftOut = 0;
+    QTemporaryFile spill;
+    if (table.file && !spill.open()) {
+        print(streams.errors, QStringLiteral("vizode-batch: нельзя создать временный файл для %1\n")
+                                  .arg(QDir::toNativeSeparators(options.tableFile)));
+        table.file->cancel();
+        if (csv.file)
+            csv.file->cancel();
+        return 1;
+    }
+    bool spillFailed = false;
+    if (!options.summaryFile.isEmpty() && !options.force && QFileInfo::exists(options.summaryFile)) {
+        print(streams.errors, QStringLiteral("vizode-batch: файл %1 уже есть; заменить: --force\n")
+                                  .arg(QDir::toNativeSeparators(options.summaryFile)));
+        for (OpenTable* open : {&csv, &table})
+            if (open->file)
+                open->file->cancel();
+        return 1;
     }
 
     QString outDir = options.outDir;
@@ -709,7 +825,18 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
         kept += outcome.kept;
         chartsWithoutTasks += outcome.chartsWithoutTasks;
         csv.write(outcome.csvRows);
-        table.write(outcome.tableRow);
+        if (table.file && !outcome.tableRow.empty()) {
+            spillFailed = spillFailed
+                || spill.write(outcome.tableRow.data(), static_cast<qint64>(outcome.tableRow.size()))
+                    != static_cast<qint64>(outcome.tableRow.size());
+            inGroup.push_back(outcome.groupRow.has_value());
+        }
+        if (outcome.groupRow) {
+            group.add(*outcome.groupRow);
+        } else if (!outcome.leftOutReason.empty()) {
+            ++leftOut;
+            ++leftOutReasons[outcome.leftOutReason];
+        }
         if (streams.showProgress && (clock.elapsed() - lastProgress >= 200 || handled == files.size())) {
             lastProgress = clock.elapsed();
             const double seconds = std::max(0.001, clock.elapsed() / 1000.0);
@@ -775,8 +902,46 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
                                   .arg(notWritten));
         return 128 + signal;
     }
+    group.finish();
+    if (table.file) {
+        // Each spilled row is one line (no field holds a line break), ended by CR LF.
+        table.failed = table.failed || spillFailed || !spill.flush() || !spill.seek(0);
+        std::size_t member = 0;
+        for (const bool in : inGroup) {
+            if (table.failed)
+                break;
+            QByteArray line = spill.readLine();
+            if (!line.endsWith("\r\n")) {
+                table.failed = true;
+                break;
+            }
+            line.chop(2);
+            // The last field, the warning, is empty or a text without a separator: the
+            // ranks go in before it.
+            const qsizetype last = line.lastIndexOf(form.separator);
+            const std::optional<std::size_t> file = in ? std::optional<std::size_t>(member++) : std::nullopt;
+            table.write(line.left(last).toStdString() + rankFields(group, file, form) + line.mid(last).toStdString()
+                        + "\r\n");
+        }
+    }
     const bool csvSaved = csv.commit(streams.errors);
     const bool tableSaved = table.commit(streams.errors);
+    bool summarySaved = true;
+    if (!options.summaryFile.isEmpty()) {
+        report::GroupReportContent content;
+        content.statistics = &group;
+        content.leftOut = leftOut;
+        content.reasons = leftOutReasons;
+        content.date = QDate::currentDate();
+        try {
+            if (!QDir().mkpath(QFileInfo(options.summaryFile).absolutePath()))
+                throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(options.summaryFile).toStdString());
+            report::writeGroupPdf(content, options.summaryFile);
+        } catch (const std::exception& error) {
+            print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QString::fromUtf8(error.what()))));
+            summarySaved = false;
+        }
+    }
     // The summary: the counts, then only what happened.
     QString summary = QStringLiteral("vizode-batch: файлов %1, готово %2, с ошибками %3")
                           .arg(files.size())
@@ -789,7 +954,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     if (chartsWithoutTasks > 0)
         summary += QStringLiteral(", не записано рисунков графиков без заданий в файле %1").arg(chartsWithoutTasks);
     print(streams.errors, summary + QStringLiteral(" (%1 с)\n").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
-    return failed > 0 || !csvSaved || !tableSaved ? 1 : 0;
+    return failed > 0 || !csvSaved || !tableSaved || !summarySaved ? 1 : 0;
 }
 
 } // namespace vizode::batch

@@ -22,6 +22,8 @@ struct BatchOptions {
     bool pdf = true;
     QString csvFile;     // empty: no table
     QString tableFile;   // empty: no table of one row per person
+    QString summaryFile; // empty: no group report PDF
+    QStringList compare; // --compare A B: the two results files, and nothing else is done
     bool excel = false;  // both tables with ";" and a decimal comma
     int jobs = 1;
     bool force = false;  // replace existing outputs

@@ -28,7 +28,9 @@ std::string seconds(const std::optional<int64_t>& milliseconds, const CsvForm& f
 
 std::string personTableHead(const CsvForm& form)
 {
-    return "\xEF\xBB\xBF" + csvRow(Fields(Headings.begin(), Headings.end()), form);
+    Fields fields(Headings.begin(), Headings.end());
+    fields.insert(fields.end() - 1, std::begin(RankHeadings), std::end(RankHeadings));
+    return "\xEF\xBB\xBF" + csvRow(fields, form);
 }
 
 std::string personTableRow(const std::string& file, const report::Examination& examination,

@@ -15,10 +15,14 @@
 
 namespace vizode::batch {
 
-// The byte-order mark and the heading row.
+// The byte-order mark and the heading row, the rank columns before the warning.
 std::string personTableHead(const CsvForm& form);
 
-// The row of a file that was read; state is "ok" or the message of what failed after
+// The percentile ranks in the group of T1, T2, T3 and the switching time: the run adds
+// them before the last field (the warning) of every row once the whole group is read.
+inline constexpr const char* RankHeadings[] = {"Ранг T1, %", "Ранг T2, %", "Ранг T3, %", "Ранг переключения, %"};
+
+// The row of a file that was read, without the rank columns; state is "ok" or the message of what failed after
 // the reading (the figures are still the file's). pastEnd holds the attempts (task,
 // attempt) whose records run past the end of the data: the last column warns when the
 // row's figures come from one of them.

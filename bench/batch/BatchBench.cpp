@@ -7,7 +7,9 @@
 //   3. resident memory after a run of M files and after one of 10 M (CSV only, and the
 //      full run when --full-memory is given), the ratio printed.
 // Usage: batch_bench [--csv-files N] [--full-files N] [--memory-files M] [--full-memory]
-//                    [--plain-heap]
+//                    [--plain-heap] [--group-pdf FILE]
+// The CSV figures include --summary with --table (files per second); --group-pdf keeps
+// the group report of M generated files.
 // Page faults per file are printed for the full runs; --plain-heap leaves the C library's
 // heap settings as they are, to compare with the settings vizode-batch makes.
 
@@ -93,19 +95,22 @@ long lastRunFaults = 0;
 
 // Files per second of one run; lastRunFaults holds its page faults.
 double run(const QString& input, int files, const QString& out, const QString& csv, bool pictures, int jobs,
-           const QString& table = QString())
+           const QString& table = QString(), const QString& summary = QString())
 {
     QDir(out).removeRecursively();
     if (!csv.isEmpty())
         QFile::remove(csv);
     if (!table.isEmpty())
         QFile::remove(table);
+    if (!summary.isEmpty())
+        QFile::remove(summary);
     vizode::batch::BatchOptions options;
     options.paths = {input};
     options.outDir = out;
     options.gif = options.pdf = pictures;
     options.csvFile = csv;
     options.tableFile = table;
+    options.summaryFile = summary;
     options.jobs = jobs;
     options.force = true;
     std::FILE* sink = std::fopen("/dev/null", "w");
@@ -158,6 +163,18 @@ int main(int argc, char* argv[])
     std::printf("CSV only, %d files, --jobs 2: %.0f files/s (target at least 2000)\n", csvFiles, csvRate);
     const double tableRate = run(many, csvFiles, out, QString(), false, 2, work.filePath(QStringLiteral("p.csv")));
     std::printf("--table only, %d files, --jobs 2: %.0f files/s (target at least 2000)\n", csvFiles, tableRate);
+    const double groupRate = run(many, csvFiles, out, QString(), false, 2, work.filePath(QStringLiteral("p.csv")),
+                                 work.filePath(QStringLiteral("g.pdf")));
+    std::printf("--summary with --table, %d files, --jobs 2: %.0f files/s (target at least 1500)\n", csvFiles,
+                groupRate);
+    // The group of --memory-files files, its report kept where --group-pdf says.
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--group-pdf")); at >= 0 && at + 1 < arguments.size()) {
+        const QString group = work.filePath(QStringLiteral("group"));
+        generate(group, memoryFiles);
+        run(group, memoryFiles, out, QString(), false, 2, work.filePath(QStringLiteral("p.csv")), arguments[at + 1]);
+        std::printf("group report of %d files: %s\n", memoryFiles, qPrintable(arguments[at + 1]));
+        QDir(group).removeRecursively();
+    }
 
     const QString few = work.filePath(QStringLiteral("few"));
     generate(few, fullFiles);

@@ -296,22 +296,23 @@ TEST_F(BatchTest, TableHasOneRowPerPerson)
         QStringLiteral("Файл,Испытуемый,Основа имени,Состояние,\"T1, с\",\"T2, с\",\"T3, с\",\"Переключение, с\","
                        "Ошибок 1,Ошибок 2,Ошибок 3,Ошибок цвета 1,Ошибок последовательности 1,Ошибок цвета 2,"
                        "Ошибок последовательности 2,Ошибок цвета 3,Ошибок последовательности 3,\"Среднее 1, мс\","
-                       "\"Среднее 2, мс\",\"Среднее 3, мс\",\"V 1, %\",\"V 2, %\",\"V 3, %\",\"Темп 3, %\",Предупреждение"),
-        file(QStringLiteral("broken.txt")) + QStringLiteral(",,,Invalid numeric input.") + QString(21, u','),
+                       "\"Среднее 2, мс\",\"Среднее 3, мс\",\"V 1, %\",\"V 2, %\",\"V 3, %\",\"Темп 3, %\","
+                       "\"Ранг T1, %\",\"Ранг T2, %\",\"Ранг T3, %\",\"Ранг переключения, %\",Предупреждение"),
+        file(QStringLiteral("broken.txt")) + QStringLiteral(",,,Invalid numeric input.") + QString(25, u','),
         // T3 - (T1 + T2) = 105.725 - (47.479 + 33.734); task 3 ends 0.7 % slower per
         // response than it began (20911 ms over 9 against 23067 ms over 10).
         file(QStringLiteral("subject-1043.txt"))
             + QStringLiteral(",1043 Петров П.П. 15.12.2026 10:42,1043,ok,47.479,33.734,105.725,24.512,1,0,2,0,1,0,0,1,1,"
-                             "1899.16,1405.58,2157.65,31.4,25.2,20.6,0.7,"),
+                             "1899.16,1405.58,2157.65,31.4,25.2,20.6,0.7,83.3,50.0,50.0,16.7,"),
         // Task 1 and 2 count their second attempt.
         file(QStringLiteral("subject-1057.txt"))
             + QStringLiteral(",1057 Смирнова Е.А. 15.12.2026 11:20,1057,ok,42.800,35.631,123.327,44.896,0,1,3,0,0,0,1,1,2,"
-                             "1712.00,1484.62,2516.88,27.2,29.2,18.7,-8.3,"),
+                             "1712.00,1484.62,2516.88,27.2,29.2,18.7,-8.3,50.0,83.3,83.3,83.3,"),
         // Task 2 counts its third attempt, task 3 its second.
         file(QStringLiteral("subject-1061.txt"))
             + QStringLiteral(",1061 Кузнецов Д.С. 16.12.2026 09:05,1061,ok,38.987,26.855,97.278,31.436,0,0,1,0,0,0,0,1,0,"
-                             "1559.48,1118.96,1985.27,26.9,22.4,30.4,6.7,"),
-        QDir::toNativeSeparators(absent) + QStringLiteral(",,,File not found.") + QString(21, u','),
+                             "1559.48,1118.96,1985.27,26.9,22.4,30.4,6.7,16.7,16.7,16.7,50.0,"),
+        QDir::toNativeSeparators(absent) + QStringLiteral(",,,File not found.") + QString(25, u','),
     };
     EXPECT_EQ(lines, expected);
 }
@@ -367,14 +368,14 @@ TEST_F(BatchTest, TableFormsDifferInSeparatorAndDecimalMarkOnly)
                         "\"V, %\",\"Мин., мс\",\"Макс., мс\",Предупреждение"),
          QStringLiteral(",\"a;b, c\",x,1,1,3,1,0,1,3300,1100.00,1100.0,100.00,9.09,1000,1200,"),
          QStringLiteral("Файл,Испытуемый,Основа имени,Состояние,\"T1, с\","),
-         QStringLiteral(",\"a;b, c\",x,ok,1.234,,,,0,,,0,0,,,,,1234.00,,,,,,,")},
+         QStringLiteral(",\"a;b, c\",x,ok,1.234,,,,0,,,0,0,,,,,1234.00,,,,,,,50.0,,,,")},
         {{QStringLiteral("--excel")},
          QStringLiteral("Файл;Испытуемый;Основа имени;Задание;Попытка;Ответов;Ошибок;Ошибок цвета;"
                         "Ошибок последовательности;Сумма, мс;Среднее, мс;Медиана, мс;Ст. откл., мс;V, %;Мин., мс;"
                         "Макс., мс;Предупреждение"),
          QStringLiteral(";\"a;b, c\";x;1;1;3;1;0;1;3300;1100,00;1100,0;100,00;9,09;1000;1200;"),
          QStringLiteral("Файл;Испытуемый;Основа имени;Состояние;T1, с;"),
-         QStringLiteral(";\"a;b, c\";x;ok;1,234;;;;0;;;0;0;;;;;1234,00;;;;;;;")},
+         QStringLiteral(";\"a;b, c\";x;ok;1,234;;;;0;;;0;0;;;;;1234,00;;;;;;;50,0;;;;")},
     };
     const QString file = QDir::toNativeSeparators(path(QStringLiteral("x.txt")));
     for (const auto& c : cases) {
