@@ -108,6 +108,8 @@ QString shownParagraphs(const QTextDocument& document)
             if (format.objectType() == HiddenTextObject)
                 continue;
             QString piece = fragment.fragment().text();
+            if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
+                piece.replace(QChar(0x2028), u'\n');
             if (format.boolProperty(LineBreakMarkProperty))
                 piece.replace(QChar(LineBreakMark), QChar(0x2028));
             text += piece;
