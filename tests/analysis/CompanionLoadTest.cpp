@@ -287,13 +287,19 @@ TEST_F(CompanionLoad, CompanionOfManyShortLinesLoadsInBoundedTimeAndParagraphs)
     commands.loadCompanion(path(QStringLiteral("X.txt")));
     EXPECT_LT(timer.elapsed(), 60000);
     // The last paragraph's line separators go on in continuation blocks, which are not
-    // paragraphs of their own; every line break is kept.
+    // paragraphs of their own, and short paragraphs share blocks, in which a line
+    // separator ends a paragraph; every line break is kept.
     int paragraphCount = 0;
     qsizetype characters = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (block.userState() != rtf::ContinuationBlockState)
             ++paragraphCount;
         characters += block.length() - 1;
+        if (block.blockFormat().boolProperty(rtf::JoinedParagraphsProperty)) {
+            const qsizetype ends = block.text().count(QChar(0x2028));
+            paragraphCount += int(ends);
+            characters -= ends;
+        }
     }
     EXPECT_EQ(paragraphCount, rtf::MaxParagraphs);
     EXPECT_EQ(characters + paragraphCount - 1, 4 + LineCount);
