@@ -34,6 +34,22 @@ inline constexpr int MaxBlockLength = 16384;
 inline constexpr int MaxWordLength = 1000;
 inline constexpr int ContinuationBlockState = 0x5201;
 
+// Short paragraphs share a block: each QTextBlock costs the area some 600 bytes, so a
+// file of many short paragraphs would take 30 to 45 times its size. A paragraph with
+// the alignment of the block before it joins that block, after a line separator, while
+// the block holds fewer than MaxJoinedBlockLength characters and MaxJoinedBlockRuns runs
+// and neither has a line break of its own nor goes on in a continuation block. The block
+// has the bool block property JoinedParagraphsProperty, and in it every line separator
+// ends a paragraph: the writer writes it as \par. Typing Enter splits the block into
+// two that both keep the property; a paragraph that turns out to differ in alignment or
+// to hold a line break is given a block of its own again as it is read. The first
+// BlocksBeforeJoining paragraphs keep a block each: a real analysis of a few hundred
+// lines is shown and edited paragraph by paragraph as ever.
+inline constexpr int BlocksBeforeJoining = 1000;
+inline constexpr int MaxJoinedBlockLength = 1024;
+inline constexpr int MaxJoinedBlockRuns = 64;
+inline constexpr int JoinedParagraphsProperty = QTextFormat::UserProperty + 0x5205;
+
 // A block takes at most MaxRunsPerBlock runs (stretches of one format, each piece of
 // hidden text counted as one), and the document at most one run per
 // BytesPerDocumentRun bytes of its file, but never fewer than MinDocumentRuns in all.

@@ -137,6 +137,7 @@ private:
     void endBlock();
     void applyParagraphFormat(Qt::Alignment alignment);
     void materializeParagraph();
+    void separateJoinedParagraph();
     void finish();
     int codePageOfFont(int font) const;
     int currentCodePage() const;
@@ -190,6 +191,16 @@ private:
     // waits until text follows it in the same paragraph.
     bool m_cellTabPending = false;
     int m_paragraphs = 1;
+    // Short paragraphs share a block (RtfFormat.h): whether the block just ended may
+    // take the next paragraph, and whether the paragraph being read was joined to the
+    // block before it, after the separator at m_joinPosition.
+    bool m_blockHasLineBreak = false;
+    bool m_joinable = false;
+    Qt::Alignment m_joinAlignment = Qt::AlignLeft;
+    int m_joinLength = 0;
+    int m_joinRuns = 0;
+    bool m_joined = false;
+    int m_joinPosition = 0;
 
     // The bounds on what one block and the whole document hold (RtfFormat.h).
     int m_runBudget = MinDocumentRuns;
@@ -681,10 +692,19 @@ void ImportPass::paragraphBreak(const RtfToken&, int)
     resolveLoneSurrogate();
     flushRun();
     materializeParagraph();
+    flushParkedHidden();
+    const int blockLength = m_blockLength;
+    const int blockRuns = m_blockRuns;
     endBlock();
     // A paragraph takes the paragraph properties in force at its \par, or those its
     // text was written under when they ended with a group before the \par.
-    applyParagraphFormat(m_alignmentClosedWithGroup ? m_blockAlignment : state().alignment);
+    const Qt::Alignment alignment = m_alignmentClosedWithGroup ? m_blockAlignment : state().alignment;
+    applyParagraphFormat(alignment);
+    m_joinable = m_paragraphs >= BlocksBeforeJoining && !m_paragraphSplit && !m_blockHasLineBreak && blockLength < MaxJoinedBlockLength
+                 && blockRuns < MaxJoinedBlockRuns;
+    m_joinAlignment = alignment;
+    m_joinLength = blockLength;
+    m_joinRuns = blockRuns;
     m_paragraphPending = true;
     m_alignmentClosedWithGroup = false;
     m_cellTabPending = false;
@@ -1073,6 +1093,15 @@ void ImportPass::insertShown(const QString& text, QTextCharFormat format)
             insertPending();
             splitBlock();
         }
+        if (unit == 0x2028) {
+            // In a block of joined paragraphs a line separator ends a paragraph, so a
+            // paragraph with a line break of its own takes a block of its own.
+            if (m_joined) {
+                insertPending();
+                separateJoinedParagraph();
+            }
+            m_blockHasLineBreak = true;
+        }
         const bool pastHeight = m_estimatedHeight > MaxEstimatedHeight;
         if (pastHeight && !format.boolProperty(LineBreakMarkProperty) && !QChar::isLowSurrogate(unit)) {
             insertPending();
@@ -1109,7 +1138,9 @@ void ImportPass::insertShown(const QString& text, QTextCharFormat format)
 void ImportPass::splitBlock()
 {
     flushParkedHidden();
-    m_cursor.insertBlock(m_cursor.blockFormat(), QTextCharFormat());
+    QTextBlockFormat format = m_cursor.blockFormat();
+    format.clearProperty(JoinedParagraphsProperty);
+    m_cursor.insertBlock(format, QTextCharFormat());
     m_cursor.block().setUserState(ContinuationBlockState);
     m_paragraphSplit = true;
     m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
@@ -1144,6 +1175,11 @@ void ImportPass::applyParagraphFormat(Qt::Alignment alignment)
 {
     // The paragraph may have been split into continuation blocks: each of them takes
     // the paragraph's format.
+    if (m_joined) {
+        if (alignment == m_joinAlignment)
+            return; // the block, and any continuation block, has it already
+        separateJoinedParagraph();
+    }
     QTextBlockFormat format;
     format.setAlignment(alignment);
     if (!m_paragraphSplit) {
@@ -1161,13 +1197,51 @@ void ImportPass::materializeParagraph()
     if (!m_paragraphPending)
         return;
     m_paragraphPending = false;
-    m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    if (m_joinable) {
+        // The separator takes the format of the text before it, so that the block
+        // stays one fragment where its paragraphs share a format.
+        QTextCharFormat separator = m_cursor.charFormat();
+        if (separator.objectType() == HiddenTextObject)
+            separator = QTextCharFormat();
+        m_joinPosition = m_cursor.position();
+        m_cursor.insertText(QString(QChar(0x2028)), separator);
+        QTextBlockFormat block = m_cursor.blockFormat();
+        if (!block.boolProperty(JoinedParagraphsProperty)) {
+            block.setProperty(JoinedParagraphsProperty, true);
+            m_cursor.setBlockFormat(block);
+        }
+        m_joined = true;
+        m_blockLength = m_joinLength + 1;
+        m_blockRuns = m_joinRuns;
+    } else {
+        m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        m_joined = false;
+        m_blockHasLineBreak = false;
+    }
+    m_joinable = false;
     m_paragraphStart = m_cursor.position();
     m_paragraphSplit = false;
     m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
     ++m_paragraphs;
     m_blockHasText = false;
     m_alignmentClosedWithGroup = false;
+}
+
+void ImportPass::separateJoinedParagraph()
+{
+    // The separator becomes a block boundary: no position after it moves.
+    QTextCursor cursor(m_cursor.document());
+    cursor.setPosition(m_joinPosition);
+    QTextBlockFormat format = cursor.blockFormat();
+    cursor.deleteChar();
+    format.clearProperty(JoinedParagraphsProperty);
+    cursor.insertBlock(format, QTextCharFormat());
+    m_joined = false;
+    m_blockHasLineBreak = false;
+    if (!m_paragraphSplit) {
+        m_blockLength -= m_joinLength + 1;
+        m_blockRuns -= m_joinRuns;
+    }
 }
 
 void ImportPass::finish()

@@ -189,9 +189,22 @@ RunFormat ExportPass::resolve(const QTextCharFormat& format, QString& family)
 void ExportPass::collect()
 {
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        // A continuation block is the rest of the paragraph before it.
-        const bool continues = block.userState() == ContinuationBlockState && !m_paragraphs.empty();
+        // A continuation block is the rest of the paragraph before it; in a block of
+        // joined paragraphs every line separator ends a paragraph.
+        bool continues = block.userState() == ContinuationBlockState && !m_paragraphs.empty();
+        const bool joined = block.blockFormat().boolProperty(JoinedParagraphsProperty);
         Paragraph paragraph{block.blockFormat().alignment(), {}};
+        const auto endParagraph = [&] {
+            if (continues) {
+                std::vector<Run>& runs = m_paragraphs.back().runs;
+                runs.insert(runs.end(), std::make_move_iterator(paragraph.runs.begin()),
+                            std::make_move_iterator(paragraph.runs.end()));
+            } else {
+                m_paragraphs.push_back(std::move(paragraph));
+            }
+            continues = false;
+            paragraph = Paragraph{block.blockFormat().alignment(), {}};
+        };
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();
             if (!piece.isValid())
@@ -208,21 +221,31 @@ void ExportPass::collect()
                 for (qsizetype count = piece.length(); count > 0; --count)
                     paragraph.runs.push_back(run);
             } else {
-                run.text = piece.text();
-                if (format.boolProperty(LineBreakMarkProperty))
-                    run.text.replace(QChar(LineBreakMark), QChar(0x2028));
-                paragraph.runs.push_back(run);
+                const QString text = piece.text();
+                if (run.charset < 0 && hasCodePage1251Text(text))
+                    m_cyrillicFaces.insert(run.family);
+                qsizetype start = 0;
+                while (start <= text.size()) {
+                    qsizetype end = joined ? text.indexOf(QChar(0x2028), start) : -1;
+                    if (end < 0)
+                        end = text.size();
+                    if (end > start) {
+                        run.text = text.sliced(start, end - start);
+                        if (format.boolProperty(LineBreakMarkProperty))
+                            run.text.replace(QChar(LineBreakMark), QChar(0x2028));
+                        paragraph.runs.push_back(run);
+                    }
+                    if (end == text.size())
+                        break;
+                    endParagraph();
+                    start = end + 1;
+                }
+                continue;
             }
             if (run.charset < 0 && hasCodePage1251Text(run.text))
                 m_cyrillicFaces.insert(run.family);
         }
-        if (continues) {
-            std::vector<Run>& runs = m_paragraphs.back().runs;
-            runs.insert(runs.end(), std::make_move_iterator(paragraph.runs.begin()),
-                        std::make_move_iterator(paragraph.runs.end()));
-        } else {
-            m_paragraphs.push_back(std::move(paragraph));
-        }
+        endParagraph();
     }
 }
 

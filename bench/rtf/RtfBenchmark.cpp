@@ -181,6 +181,12 @@ const std::vector<TableDocument>& tableDocuments()
         {"400 000 line breaks", [] { return repeated("a\\line ", 400000); }},
         {"one paragraph of 2 MB of words", [] { return repeated("word ", 400000); }},
         {"200 000 paragraphs", [] { return repeated("ab\\par ", 200000); }},
+        {"100 000 paragraphs of 1 letter", [] { return repeated("a\\par ", 100000); }},
+        {"100 000 paragraphs of 20 letters", [] { return repeated("abcdefghij abcdefghi\\par ", 100000); }},
+        {"50 000 paragraphs, 2 runs each", [] { return repeated("{\\b ab}{\\i cd}\\par ", 50000); }},
+        {"100 000 paragraphs, 2 alignments", [] { return repeated("\\qc a\\par\\ql a\\par ", 50000); }},
+        {"100 000 paragraphs with a \\line", [] { return repeated("a\\line b\\par ", 100000); }},
+        {"plain text, 100 000 lines of 20", [] { return QByteArray("abcdefghij abcdefghi\n").repeated(100000); }},
         {"hidden-text groups 2 MB", [] { return hiddenGroups(2 * 1024 * 1024); }},
         {"hidden-text groups 63 MB", [] { return hiddenGroups(63 * 1024 * 1024); }},
     };

@@ -3,6 +3,7 @@
 #include "AreaFixture.h"
 
 #include <RtfFormat.h>
+#include <RtfWriter.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -287,13 +288,19 @@ TEST_F(CompanionLoad, CompanionOfManyShortLinesLoadsInBoundedTimeAndParagraphs)
     commands.loadCompanion(path(QStringLiteral("X.txt")));
     EXPECT_LT(timer.elapsed(), 60000);
     // The last paragraph's line separators go on in continuation blocks, which are not
-    // paragraphs of their own; every line break is kept.
+    // paragraphs of their own, and short paragraphs share blocks, in which a line
+    // separator ends a paragraph; every line break is kept.
     int paragraphCount = 0;
     qsizetype characters = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (block.userState() != rtf::ContinuationBlockState)
             ++paragraphCount;
         characters += block.length() - 1;
+        if (block.blockFormat().boolProperty(rtf::JoinedParagraphsProperty)) {
+            const qsizetype ends = block.text().count(QChar(0x2028));
+            paragraphCount += int(ends);
+            characters -= ends;
+        }
     }
     EXPECT_EQ(paragraphCount, rtf::MaxParagraphs);
     EXPECT_EQ(characters + paragraphCount - 1, 4 + LineCount);
@@ -346,6 +353,45 @@ TEST_F(AreaFixture, AreaSettings)
     EXPECT_EQ(area->lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_TRUE(area->acceptRichText());
     EXPECT_EQ(area->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(CompanionLoad, LineBreakTypedAmongJoinedShortParagraphsIsSavedAsALineBreak)
+{
+    // Past the first thousand, short paragraphs share blocks in which a line separator
+    // ends a paragraph; Shift+Enter typed there is still a line break of its paragraph,
+    // and Enter a paragraph break.
+    QByteArray data("{\\rtf1 ");
+    for (int index = 0; index < 1200; ++index)
+        data += "p" + QByteArray::number(index) + "\\par ";
+    writeFile(QStringLiteral("X.rtf"), data + '}');
+    commands.loadCompanion(path(QStringLiteral("X.txt")));
+    ASSERT_LT(document()->blockCount(), 1200);
+
+    struct Typed {
+        const char* paragraph;
+        Qt::KeyboardModifiers modifiers;
+        const char* written;
+    };
+    const Typed cases[] = {{"p1100", Qt::ShiftModifier, "p11\\line 00"},
+                           {"p1150", Qt::NoModifier, nullptr},
+                           {"p1199", Qt::ShiftModifier, "p11\\line 99"}};
+    for (const Typed& typed : cases) {
+        SCOPED_TRACE(typed.paragraph);
+        const QTextCursor found = document()->find(QString::fromLatin1(typed.paragraph));
+        ASSERT_FALSE(found.isNull());
+        QTextCursor cursor(document());
+        cursor.setPosition(found.selectionStart() + 3);
+        area->setTextCursor(cursor);
+        QTest::keyClick(area, Qt::Key_Return, typed.modifiers);
+    }
+    const QByteArray written = rtf::RtfWriter().write(document());
+    for (const Typed& typed : cases) {
+        if (typed.written != nullptr) {
+            EXPECT_TRUE(written.contains(typed.written)) << typed.written;
+        }
+    }
+    // The file's paragraphs: the 1 200 read and the one Enter began.
+    EXPECT_EQ(written.count("\\par\r\n"), 1201);
 }
 
 } // namespace vizode::analysis::test

@@ -131,8 +131,12 @@ std::string describe(const QTextDocument& document)
 QString rawText(const QTextDocument& document)
 {
     QStringList paragraphs;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        paragraphs.append(block.text());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString text = block.text();
+        if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
+            text.replace(QChar(0x2028), u'\n');
+        paragraphs.append(text);
+    }
     return paragraphs.join(u'\n');
 }
 
@@ -143,14 +147,16 @@ QStringList savedParagraphs(const QTextDocument& document)
         QString text;
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             QString piece = fragment.fragment().text();
+            if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
+                piece.replace(QChar(0x2028), u'\n');
             if (fragment.fragment().charFormat().boolProperty(LineBreakMarkProperty))
                 piece.replace(QChar(LineBreakMark), QChar(0x2028));
             text += piece;
         }
+        QStringList parts = text.split(u'\n');
         if (block.userState() == ContinuationBlockState && !paragraphs.isEmpty())
-            paragraphs.last() += text;
-        else
-            paragraphs.append(text);
+            paragraphs.last() += parts.takeFirst();
+        paragraphs.append(parts);
     }
     return paragraphs;
 }

@@ -91,6 +91,18 @@ const std::vector<BoundsCase>& boundsCases()
              return paragraphs.join(u'\n');
          },
          [] { return QString(); }},
+        {"100 000 paragraphs of one letter", [] { return repeated("a\\par ", 100000); },
+         [] {
+             QStringList paragraphs(100000, QStringLiteral("a"));
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
+        {"50 000 paragraphs of one bold letter", [] { return repeated("{\\b a}\\par ", 50000); },
+         [] {
+             QStringList paragraphs(50000, QStringLiteral("a"));
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
     };
     return cases;
 }
@@ -108,6 +120,8 @@ QString shownParagraphs(const QTextDocument& document)
             if (format.objectType() == HiddenTextObject)
                 continue;
             QString piece = fragment.fragment().text();
+            if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
+                piece.replace(QChar(0x2028), u'\n');
             if (format.boolProperty(LineBreakMarkProperty))
                 piece.replace(QChar(LineBreakMark), QChar(0x2028));
             text += piece;
@@ -193,6 +207,9 @@ TEST_P(RtfBounds, HostileDocumentStaysWithinTheBoundsWithAllItsText)
     // size reach it. The characters' share of wrapped lines must stay well below.
     EXPECT_LE(shape.sizedArea / 1000, 4000000.0);
     EXPECT_LE(shape.lines * 20, 4000000);
+    // A block costs the area some 600 bytes: past a first thousand, no more than one
+    // per 60 bytes of file keeps a file of short paragraphs under ten times its size.
+    EXPECT_LE(shape.blocks, 2000 + data.size() / 60);
 
     const auto first = [](const QString& text) { return text.left(40).toStdString(); };
     EXPECT_EQ(first(shownParagraphs(*document)), first(GetParam().shown()));
@@ -230,6 +247,45 @@ TEST(RtfBoundsContinuation, EnterInAContinuationBlockIsAParagraphBreakOfItsOwn)
     ASSERT_EQ(paragraphs.size(), 2);
     EXPECT_EQ(paragraphs[0].size(), 1500);
     EXPECT_EQ(paragraphs[1].size(), 1000);
+}
+
+TEST(RtfBoundsJoinedParagraphs, EnterAndEditingInAJoinedBlockKeepEveryParagraph)
+{
+    // Paragraphs past the first thousand share blocks. Enter typed inside one of them
+    // splits it as in any other block, text typed over a paragraph end joins two, and
+    // every other paragraph comes back through save and load as it was.
+    QStringList paragraphs;
+    for (int index = 0; index < 3000; ++index)
+        paragraphs.append(QStringLiteral("p") + QString::number(index));
+    QByteArray data("{\\rtf1 ");
+    for (const QString& paragraph : paragraphs)
+        data += paragraph.toLatin1() + "\\par ";
+    auto document = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(data + '}', document.get()));
+    ASSERT_LT(document->blockCount(), 1200);
+
+    const auto startOf = [&](int paragraph) {
+        const QTextCursor found = document->find(QStringLiteral("p") + QString::number(paragraph) + QChar(0x2028));
+        EXPECT_FALSE(found.isNull());
+        return found.selectionStart();
+    };
+    QTextCursor cursor(document.get());
+    cursor.setPosition(startOf(2500) + 2);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("x"));
+    cursor.setPosition(startOf(2700) + 5);
+    cursor.setPosition(startOf(2701), QTextCursor::KeepAnchor); // the paragraph's end
+    cursor.insertText(QStringLiteral("y"));
+
+    QStringList expected = paragraphs;
+    expected[2700] = QStringLiteral("p2700y") + expected[2701];
+    expected.removeAt(2701);
+    expected[2500] = QStringLiteral("p2");
+    expected.insert(2501, QStringLiteral("x500"));
+    auto again = analysisDocument();
+    ASSERT_TRUE(RtfReader().read(RtfWriter().write(document.get()), again.get()));
+    EXPECT_TRUE(savedParagraphs(*again) == expected);
+    EXPECT_EQ(savedParagraphs(*again).mid(2495, 10), expected.mid(2495, 10));
 }
 
 } // namespace
