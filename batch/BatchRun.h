@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vizode::batch {
@@ -42,12 +43,31 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
 
 QString usageText();
 
+// A list of file paths kept compactly for runs of many files: each path once, as its
+// bytes on disk, all back to back, instead of a string object apiece.
+class ResultsFileList {
+public:
+    void append(const QString& path);
+    qsizetype size() const;
+    QString at(qsizetype index) const;
+    std::string_view bytesAt(qsizetype index) const;
+    QStringList toStringList() const;
+    // Keeps only the paths whose flag in `keep` is set, in their order.
+    void keepOnly(const std::vector<bool>& keep);
+
+private:
+    std::string m_bytes;             // the paths' bytes, back to back
+    std::vector<std::size_t> m_ends; // where each path's bytes end
+};
+
 // The results files that paths name, in order: a file as given; a folder's files whose
 // names end in ".txt" in any case, sorted by name. A path that is neither is kept, so
 // that reading it reports why. A file named more than once is listed once, where it
 // comes first. The folders inside a folder given are not looked into; they are added
 // to skippedFolders, sorted.
 QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFolders = nullptr);
+// The same list, compact.
+ResultsFileList listResultsFiles(const QStringList& paths, QStringList* skippedFolders = nullptr);
 
 // The version that --version prints.
 QString versionText();
