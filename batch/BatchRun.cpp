@@ -578,6 +578,19 @@ void ResultsFileList::append(const QString& path)
 {
     m_bytes += QFile::encodeName(path).toStdString();
     m_ends.push_back(m_bytes.size());
+    m_folderOf.push_back(NoFolder);
+}
+
+void ResultsFileList::beginFolder(const QString& prefix)
+{
+    m_folders.push_back(QFile::encodeName(prefix).toStdString());
+}
+
+void ResultsFileList::appendInFolder(const QString& name)
+{
+    m_bytes += QFile::encodeName(name).toStdString();
+    m_ends.push_back(m_bytes.size());
+    m_folderOf.push_back(static_cast<uint32_t>(m_folders.size() - 1));
 }
 
 qsizetype ResultsFileList::size() const
@@ -585,7 +598,7 @@ qsizetype ResultsFileList::size() const
     return static_cast<qsizetype>(m_ends.size());
 }
 
-std::string_view ResultsFileList::bytesAt(qsizetype index) const
+std::string_view ResultsFileList::nameBytesAt(qsizetype index) const
 {
     const auto k = static_cast<std::size_t>(index);
     const std::size_t begin = k == 0 ? 0 : m_ends[k - 1];
@@ -594,8 +607,13 @@ std::string_view ResultsFileList::bytesAt(qsizetype index) const
 
 QString ResultsFileList::at(qsizetype index) const
 {
-    const std::string_view bytes = bytesAt(index);
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const std::string_view name = nameBytesAt(index);
+    const uint32_t folder = m_folderOf[static_cast<std::size_t>(index)];
+    QByteArray bytes;
+    if (folder != NoFolder)
+        bytes = QByteArray::fromStdString(m_folders[folder]);
+    bytes.append(name.data(), static_cast<qsizetype>(name.size()));
+    return QFile::decodeName(bytes);
 }
 
 QStringList ResultsFileList::toStringList() const
@@ -618,6 +636,7 @@ void ResultsFileList::keepOnly(const std::vector<bool>& keep)
         if (keep[k]) {
             std::memmove(m_bytes.data() + written, m_bytes.data() + begin, end - begin);
             written += end - begin;
+            m_folderOf[kept] = m_folderOf[k];
             m_ends[kept++] = written;
         }
         begin = end;
@@ -626,6 +645,8 @@ void ResultsFileList::keepOnly(const std::vector<bool>& keep)
     m_bytes.shrink_to_fit();
     m_ends.resize(kept);
     m_ends.shrink_to_fit();
+    m_folderOf.resize(kept);
+    m_folderOf.shrink_to_fit();
 }
 
 namespace {
@@ -665,14 +686,11 @@ ResultsFileList listResultsFiles(const QStringList& paths, QStringList* skippedF
     // its canonical path (8 bytes each, no set of strings); the paths of equal hashes
     // are then compared by their canonical paths, the later one of a pair dropped.
     std::vector<uint64_t> hashes;
-    const auto add = [&](const QString& path) {
-        files.append(path);
-        hashes.push_back(keyHash(sameFileKey(path)));
-    };
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.isDir()) {
-            add(path);
+            files.append(path);
+            hashes.push_back(keyHash(sameFileKey(path)));
             continue;
         }
         // Names only, one at a time and kept as bytes: a listing of thousands of entries
@@ -695,9 +713,14 @@ ResultsFileList listResultsFiles(const QStringList& paths, QStringList* skippedF
         for (std::size_t k = 0; k < order.size(); ++k)
             order[k] = static_cast<uint32_t>(k);
         std::sort(order.begin(), order.end(),
-                  [&](uint32_t a, uint32_t b) { return wanted.bytesAt(a) < wanted.bytesAt(b); });
-        for (const uint32_t k : order)
-            add(dir.filePath(wanted.at(k)));
+                  [&](uint32_t a, uint32_t b) { return wanted.nameBytesAt(a) < wanted.nameBytesAt(b); });
+        // The folder's path as QDir joins a name to it ("/" alone for the root).
+        files.beginFolder(dir.filePath(QStringLiteral("x")).chopped(1));
+        for (const uint32_t k : order) {
+            const QString name = wanted.at(k);
+            files.appendInFolder(name);
+            hashes.push_back(keyHash(sameFileKey(dir.filePath(name))));
+        }
     }
     if (skippedFolders != nullptr)
         std::sort(skippedFolders->begin(), skippedFolders->end());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -44,20 +45,29 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
 QString usageText();
 
 // A list of file paths kept compactly for runs of many files: each path once, as its
-// bytes on disk, all back to back, instead of a string object apiece.
+// bytes on disk, all back to back, instead of a string object apiece; the files of a
+// folder keep only their names, the folder's path is kept once.
 class ResultsFileList {
 public:
     void append(const QString& path);
+    // A folder whose files follow: its path, up to the separator before the names.
+    void beginFolder(const QString& prefix);
+    // A file of the folder begun last, by its name.
+    void appendInFolder(const QString& name);
     qsizetype size() const;
     QString at(qsizetype index) const;
-    std::string_view bytesAt(qsizetype index) const;
+    // The bytes of a path, without its folder's.
+    std::string_view nameBytesAt(qsizetype index) const;
     QStringList toStringList() const;
     // Keeps only the paths whose flag in `keep` is set, in their order.
     void keepOnly(const std::vector<bool>& keep);
 
 private:
-    std::string m_bytes;             // the paths' bytes, back to back
-    std::vector<std::size_t> m_ends; // where each path's bytes end
+    static constexpr uint32_t NoFolder = UINT32_MAX;
+    std::vector<std::string> m_folders; // folder paths, each with its separator
+    std::string m_bytes;                // the names (or whole paths), back to back
+    std::vector<std::size_t> m_ends;    // where each path's bytes end
+    std::vector<uint32_t> m_folderOf;   // each path's folder, or NoFolder
 };
 
 // The results files that paths name, in order: a file as given; a folder's files whose
