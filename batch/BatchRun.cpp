@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -573,27 +574,129 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
     return parsed;
 }
 
+void ResultsFileList::append(const QString& path)
+{
+    m_bytes += QFile::encodeName(path).toStdString();
+    m_ends.push_back(m_bytes.size());
+    m_folderOf.push_back(NoFolder);
+}
+
+void ResultsFileList::beginFolder(const QString& prefix)
+{
+    m_folders.push_back(QFile::encodeName(prefix).toStdString());
+}
+
+void ResultsFileList::appendInFolder(const QString& name)
+{
+    m_bytes += QFile::encodeName(name).toStdString();
+    m_ends.push_back(m_bytes.size());
+    m_folderOf.push_back(static_cast<uint32_t>(m_folders.size() - 1));
+}
+
+qsizetype ResultsFileList::size() const
+{
+    return static_cast<qsizetype>(m_ends.size());
+}
+
+std::string_view ResultsFileList::nameBytesAt(qsizetype index) const
+{
+    const auto k = static_cast<std::size_t>(index);
+    const std::size_t begin = k == 0 ? 0 : m_ends[k - 1];
+    return std::string_view(m_bytes).substr(begin, m_ends[k] - begin);
+}
+
+QString ResultsFileList::at(qsizetype index) const
+{
+    const std::string_view name = nameBytesAt(index);
+    const uint32_t folder = m_folderOf[static_cast<std::size_t>(index)];
+    QByteArray bytes;
+    if (folder != NoFolder)
+        bytes = QByteArray::fromStdString(m_folders[folder]);
+    bytes.append(name.data(), static_cast<qsizetype>(name.size()));
+    return QFile::decodeName(bytes);
+}
+
+QStringList ResultsFileList::toStringList() const
+{
+    QStringList list;
+    list.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        list << at(i);
+    return list;
+}
+
+void ResultsFileList::keepOnly(const std::vector<bool>& keep)
+{
+    // In place, front to back: a kept path only ever moves towards the start.
+    std::size_t written = 0;
+    std::size_t kept = 0;
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k < m_ends.size(); ++k) {
+        const std::size_t end = m_ends[k];
+        if (keep[k]) {
+            std::memmove(m_bytes.data() + written, m_bytes.data() + begin, end - begin);
+            written += end - begin;
+            m_folderOf[kept] = m_folderOf[k];
+            m_ends[kept++] = written;
+        }
+        begin = end;
+    }
+    m_bytes.resize(written);
+    m_bytes.shrink_to_fit();
+    m_ends.resize(kept);
+    m_ends.shrink_to_fit();
+    m_folderOf.resize(kept);
+    m_folderOf.shrink_to_fit();
+}
+
+namespace {
+
+// What makes two paths the same file: the canonical path, or the path as given when it
+// names nothing.
+QString sameFileKey(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+// FNV-1a over the key's characters: 64 bits, so that equal hashes of different files are
+// rare enough to be checked one by one.
+uint64_t keyHash(const QString& key)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const QChar c : key) {
+        hash = (hash ^ (c.unicode() & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ (c.unicode() >> 8)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
 QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFolders)
 {
-    QStringList files;
+    return listResultsFiles(paths, skippedFolders).toStringList();
+}
+
+ResultsFileList listResultsFiles(const QStringList& paths, QStringList* skippedFolders)
+{
+    ResultsFileList files;
     // A file named twice (also as a folder's file or by another spelling of its path) is
-    // processed once, where it comes first.
-    std::set<QString> seen;
-    const auto add = [&](const QString& path) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (seen.insert(canonical.isEmpty() ? path : canonical).second)
-            files << path;
-    };
+    // processed once, where it comes first. Every path is listed first with the hash of
+    // its canonical path (8 bytes each, no set of strings); the paths of equal hashes
+    // are then compared by their canonical paths, the later one of a pair dropped.
+    std::vector<uint64_t> hashes;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.isDir()) {
-            add(path);
+            files.append(path);
+            hashes.push_back(keyHash(sameFileKey(path)));
             continue;
         }
-        // Names only, one at a time: a listing of thousands of entries would hold every
-        // entry's details at once.
+        // Names only, one at a time and kept as bytes: a listing of thousands of entries
+        // would hold every entry's details at once.
         const QDir dir(path);
-        QStringList wanted;
+        ResultsFileList wanted;
         QDirIterator entries(path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         while (entries.hasNext()) {
             entries.next();
@@ -602,16 +705,54 @@ QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFo
                 if (skippedFolders != nullptr)
                     *skippedFolders << dir.filePath(name);
             } else if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
-                wanted << name;
+                wanted.append(name);
             }
         }
         // Byte order of the names: the same on every machine and locale.
-        std::sort(wanted.begin(), wanted.end());
-        for (const QString& name : wanted)
-            add(dir.filePath(name));
+        std::vector<uint32_t> order(static_cast<std::size_t>(wanted.size()));
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = static_cast<uint32_t>(k);
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return wanted.nameBytesAt(a) < wanted.nameBytesAt(b); });
+        // The folder's path as QDir joins a name to it ("/" alone for the root).
+        files.beginFolder(dir.filePath(QStringLiteral("x")).chopped(1));
+        for (const uint32_t k : order) {
+            const QString name = wanted.at(k);
+            files.appendInFolder(name);
+            hashes.push_back(keyHash(sameFileKey(dir.filePath(name))));
+        }
     }
     if (skippedFolders != nullptr)
         std::sort(skippedFolders->begin(), skippedFolders->end());
+
+    std::vector<std::pair<uint64_t, uint32_t>> byHash(hashes.size());
+    for (std::size_t k = 0; k < hashes.size(); ++k)
+        byHash[k] = {hashes[k], static_cast<uint32_t>(k)};
+    hashes = std::vector<uint64_t>();
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> keep(byHash.size(), true);
+    bool dropped = false;
+    for (std::size_t first = 0; first < byHash.size();) {
+        std::size_t last = first + 1;
+        while (last < byHash.size() && byHash[last].first == byHash[first].first)
+            ++last;
+        // Within a run of equal hashes the paths come in their order: each is compared
+        // with the earlier ones kept.
+        std::vector<QString> keptKeys;
+        for (std::size_t k = first; k < last && last - first > 1; ++k) {
+            const QString key = sameFileKey(files.at(byHash[k].second));
+            if (std::find(keptKeys.begin(), keptKeys.end(), key) != keptKeys.end()) {
+                keep[byHash[k].second] = false;
+                dropped = true;
+            } else {
+                keptKeys.push_back(key);
+            }
+        }
+        first = last;
+    }
+    byHash = std::vector<std::pair<uint64_t, uint32_t>>();
+    if (dropped)
+        files.keepOnly(keep);
     return files;
 }
 
@@ -682,7 +823,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     if (!options.compare.isEmpty())
         return runCompare(options, streams);
     QStringList skippedFolders;
-    const QStringList files = collectResultsFiles(options.paths, &skippedFolders);
+    const ResultsFileList files = listResultsFiles(options.paths, &skippedFolders);
     const bool writesFiles = options.gif || options.pdf;
     // Once, not per folder: a tree of many folders would otherwise fill the screen.
     if (!skippedFolders.isEmpty())
@@ -749,14 +890,15 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
 
     // Two files of one FileStem would write the same outputs: the first in the order of
     // the files keeps the names, whatever the number of jobs.
-    std::vector<QString> claimedBy(static_cast<std::size_t>(files.size()));
+    // Only the files whose names are taken are noted, by their place in the list.
+    std::map<qsizetype, qsizetype> claimedBy;
     if (writesFiles) {
-        std::map<QString, QString> owners;
+        std::map<QString, qsizetype> owners;
         for (qsizetype i = 0; i < files.size(); ++i) {
-            const QString stem = dialogs::safeFileStem(fileStemOf(files[i]));
-            const auto [it, inserted] = owners.emplace(stem, files[i]);
+            const QString stem = dialogs::safeFileStem(fileStemOf(files.at(i)));
+            const auto [it, inserted] = owners.emplace(stem, i);
             if (!inserted)
-                claimedBy[static_cast<std::size_t>(i)] = it->second;
+                claimedBy.emplace(i, it->second);
         }
     }
 
@@ -791,7 +933,9 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
                     if (stopping)
                         break;
                 }
-                Outcome outcome = processFile(job, files[i], claimedBy[static_cast<std::size_t>(i)], gifWork);
+                const auto claimed = claimedBy.find(i);
+                Outcome outcome = processFile(job, files.at(i),
+                                              claimed == claimedBy.end() ? QString() : files.at(claimed->second), gifWork);
                 const std::lock_guard lock(mutex);
                 done.emplace(i, std::move(outcome));
                 ready.notify_one();

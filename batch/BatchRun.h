@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vizode::batch {
@@ -42,12 +44,40 @@ ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultO
 
 QString usageText();
 
+// A list of file paths kept compactly for runs of many files: each path once, as its
+// bytes on disk, all back to back, instead of a string object apiece; the files of a
+// folder keep only their names, the folder's path is kept once.
+class ResultsFileList {
+public:
+    void append(const QString& path);
+    // A folder whose files follow: its path, up to the separator before the names.
+    void beginFolder(const QString& prefix);
+    // A file of the folder begun last, by its name.
+    void appendInFolder(const QString& name);
+    qsizetype size() const;
+    QString at(qsizetype index) const;
+    // The bytes of a path, without its folder's.
+    std::string_view nameBytesAt(qsizetype index) const;
+    QStringList toStringList() const;
+    // Keeps only the paths whose flag in `keep` is set, in their order.
+    void keepOnly(const std::vector<bool>& keep);
+
+private:
+    static constexpr uint32_t NoFolder = UINT32_MAX;
+    std::vector<std::string> m_folders; // folder paths, each with its separator
+    std::string m_bytes;                // the names (or whole paths), back to back
+    std::vector<std::size_t> m_ends;    // where each path's bytes end
+    std::vector<uint32_t> m_folderOf;   // each path's folder, or NoFolder
+};
+
 // The results files that paths name, in order: a file as given; a folder's files whose
 // names end in ".txt" in any case, sorted by name. A path that is neither is kept, so
 // that reading it reports why. A file named more than once is listed once, where it
 // comes first. The folders inside a folder given are not looked into; they are added
 // to skippedFolders, sorted.
 QStringList collectResultsFiles(const QStringList& paths, QStringList* skippedFolders = nullptr);
+// The same list, compact.
+ResultsFileList listResultsFiles(const QStringList& paths, QStringList* skippedFolders = nullptr);
 
 // The version that --version prints.
 QString versionText();

@@ -15,11 +15,6 @@ std::optional<std::size_t> groupIndexPosition(GroupIndex index)
     return std::nullopt;
 }
 
-bool isWholeValued(Quantity quantity)
-{
-    return quantity != Quantity::MeanResponseTime && quantity != Quantity::Variation;
-}
-
 std::optional<double> indexValue(const ExaminationIndices& indices, GroupIndex index)
 {
     const auto whole = [](std::optional<int64_t> v) {
@@ -201,13 +196,55 @@ void GroupStatistics::add(const ExaminationIndices& indices)
     add(groupRow(indices));
 }
 
+namespace {
+
+// Where index k lies in a stored row: its place among the whole or among the real values.
+constexpr std::array<std::size_t, GroupIndexCount> storedSlots()
+{
+    std::array<std::size_t, GroupIndexCount> slots{};
+    std::size_t whole = 0;
+    std::size_t real = 0;
+    for (std::size_t k = 0; k < GroupIndexCount; ++k)
+        slots[k] = isWholeValued(GroupIndices[k].quantity) ? whole++ : real++;
+    return slots;
+}
+
+constexpr std::array<std::size_t, GroupIndexCount> StoredSlots = storedSlots();
+
+constexpr std::size_t realIndexCount()
+{
+    std::size_t count = 0;
+    for (const GroupIndex& index : GroupIndices)
+        count += isWholeValued(index.quantity) ? 0 : 1;
+    return count;
+}
+
+} // namespace
+
 void GroupStatistics::add(const GroupRow& row)
 {
+    static_assert(realIndexCount() == RealIndexCount, "the stored row holds every real index");
     if (m_rowCount == m_blocks.size() * RowsPerBlock)
         m_blocks.push_back(std::make_unique<StoredRow[]>(RowsPerBlock));
     StoredRow& stored = m_blocks.back()[m_rowCount % RowsPerBlock];
-    for (std::size_t k = 0; k < GroupIndexCount; ++k)
-        stored[k] = row[k] ? *row[k] : std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < GroupIndexCount; ++k) {
+        const std::size_t slot = StoredSlots[k];
+        if (!isWholeValued(GroupIndices[k].quantity)) {
+            stored.real[slot] = row[k] ? *row[k] : std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        if (!row[k]) {
+            stored.whole[slot] = AbsentWhole;
+            continue;
+        }
+        const auto value = static_cast<int64_t>(*row[k]);
+        if (value > WideWhole && value <= std::numeric_limits<int32_t>::max()) {
+            stored.whole[slot] = static_cast<int32_t>(value);
+        } else {
+            stored.whole[slot] = WideWhole;
+            m_wide[{m_rowCount, k}] = value;
+        }
+    }
     ++m_rowCount;
     m_ranks.clear();
     m_ranks.shrink_to_fit();
@@ -216,6 +253,22 @@ void GroupStatistics::add(const GroupRow& row)
 const GroupStatistics::StoredRow& GroupStatistics::row(std::size_t file) const
 {
     return m_blocks[file / RowsPerBlock][file % RowsPerBlock];
+}
+
+std::optional<double> GroupStatistics::value(std::size_t file, std::size_t k) const
+{
+    const StoredRow& stored = row(file);
+    const std::size_t slot = StoredSlots[k];
+    if (!isWholeValued(GroupIndices[k].quantity)) {
+        const double real = stored.real[slot];
+        return std::isnan(real) ? std::nullopt : std::optional<double>(real);
+    }
+    const int32_t whole = stored.whole[slot];
+    if (whole == AbsentWhole)
+        return std::nullopt;
+    if (whole == WideWhole)
+        return static_cast<double>(m_wide.at({file, k}));
+    return static_cast<double>(whole);
 }
 
 std::size_t GroupStatistics::fileCount() const
@@ -231,8 +284,8 @@ void GroupStatistics::finish()
     for (std::size_t k = 0; k < GroupIndexCount; ++k) {
         column.reserve(m_rowCount);
         for (std::size_t file = 0; file < m_rowCount; ++file)
-            if (!std::isnan(row(file)[k]))
-                column.push_back(row(file)[k]);
+            if (const std::optional<double> v = value(file, k))
+                column.push_back(*v);
         std::sort(column.begin(), column.end());
         if (GroupIndices[k].quantity == Quantity::SwitchingTime)
             m_switchingHistogram = histogram(column);
@@ -240,8 +293,8 @@ void GroupStatistics::finish()
             if (RankedIndices[r] != GroupIndices[k])
                 continue;
             for (std::size_t file = 0; file < m_rowCount; ++file)
-                if (!std::isnan(row(file)[k]))
-                    m_ranks[file][r] = static_cast<int16_t>(*percentileRankTenths(column, row(file)[k]));
+                if (const std::optional<double> v = value(file, k))
+                    m_ranks[file][r] = static_cast<int16_t>(*percentileRankTenths(column, *v));
         }
         // Moved, not copied: the column is the only extra memory.
         m_distributions[k] = distribution(std::move(column), isWholeValued(GroupIndices[k].quantity));

@@ -22,19 +22,24 @@
 // - Switching time histogram: bins of a width of 1, 2 or 5 times a power of ten seconds,
 //   at least 1 s, the smallest for which at most `MaxHistogramBins` bins cover the values;
 //   the bins start at multiples of the width and each holds its start, not its end.
-// - Memory per file: 20 values of 8 bytes (160 bytes) while the files are added; after
-//   finish() also 4 ranks of 2 bytes (8 bytes); while finish() runs, one sorted index of
-//   8 bytes more: 176 bytes per file at the peak, whatever the group's size, and at most
-//   one partly filled block of 512 rows (80 KiB).
+// - Memory per file: the 14 whole-valued indices as 4-byte whole numbers, the 6 real ones
+//   as 8-byte numbers (104 bytes) while the files are added; after finish() also 4 ranks
+//   of 2 bytes (8 bytes); while finish() runs, one sorted index of 8 bytes more: 120
+//   bytes per file at the peak, whatever the group's size, and at most one partly filled
+//   block of 512 rows (52 KiB). A whole value beyond 4 bytes (a task of days) is kept
+//   aside at its full size.
 
 #include "Indices.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vizode::report {
@@ -80,7 +85,10 @@ std::optional<std::size_t> groupIndexPosition(GroupIndex index);
 
 // Whole-valued indices (times in ms, counts, tenths) have exact statistics; the mean
 // response time and the coefficient of variation are real numbers.
-bool isWholeValued(Quantity quantity);
+constexpr bool isWholeValued(Quantity quantity)
+{
+    return quantity != Quantity::MeanResponseTime && quantity != Quantity::Variation;
+}
 
 // The value of an index in one examination, in its unit (see Quantity), or none.
 std::optional<double> indexValue(const ExaminationIndices& indices, GroupIndex index);
@@ -167,19 +175,33 @@ public:
     std::optional<int64_t> rankTenths(std::size_t file, GroupIndex index) const;
 
 private:
-    // NaN marks an absent value, so that a row costs 8 bytes per index.
-    using StoredRow = std::array<double, GroupIndexCount>;
+    // Whole values in 4 bytes, real ones in 8, so that a row costs 104 bytes: an absent
+    // whole value is AbsentWhole, one that does not fit is WideWhole with its value in
+    // m_wide; an absent real value is NaN.
+    static constexpr int32_t AbsentWhole = std::numeric_limits<int32_t>::min();
+    static constexpr int32_t WideWhole = AbsentWhole + 1;
+    static constexpr std::size_t RealIndexCount = 6;
+    static constexpr std::size_t WholeIndexCount = GroupIndexCount - RealIndexCount;
+    struct StoredRow {
+        std::array<int32_t, WholeIndexCount> whole;
+        std::array<double, RealIndexCount> real;
+    };
+    static_assert(sizeof(StoredRow) == 104, "a group row is 104 bytes");
     // -1 marks no rank; 0 to 1000 fit two bytes.
     using StoredRanks = std::array<int16_t, RankedIndexCount>;
+    static_assert(sizeof(StoredRanks) == 8, "a row of ranks is 8 bytes");
 
     // Rows in blocks of RowsPerBlock: the store grows without copying and without the
     // doubled capacity of one vector; a block of 80 KiB stays below the size from which
     // the allocator maps whole pages of its own.
     static constexpr std::size_t RowsPerBlock = 512;
     const StoredRow& row(std::size_t file) const;
+    // The value of index k (a position in GroupIndices) of a file, or none.
+    std::optional<double> value(std::size_t file, std::size_t k) const;
 
     std::vector<std::unique_ptr<StoredRow[]>> m_blocks;
     std::size_t m_rowCount = 0;
+    std::map<std::pair<std::size_t, std::size_t>, int64_t> m_wide; // (file, index) -> value
     std::vector<StoredRanks> m_ranks;
     std::array<Distribution, GroupIndexCount> m_distributions;
     Histogram m_switchingHistogram;

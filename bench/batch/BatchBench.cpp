@@ -6,8 +6,10 @@
 //   2. pictures and reports with --jobs 1 and --jobs 2, files per second and the ratio;
 //   3. resident memory after a run of M files and after one of 10 M (CSV only, and the
 //      full run when --full-memory is given), the ratio printed.
+//   4. with --group-memory, the growth of peak resident memory per file between groups of
+//      20 000 and 100 000 files, for --summary with --table and for --csv alone.
 // Usage: batch_bench [--csv-files N] [--full-files N] [--memory-files M] [--full-memory]
-//                    [--plain-heap] [--group-pdf FILE]
+//                    [--plain-heap] [--group-pdf FILE] [--group-memory]
 // The CSV figures include --summary with --table (files per second); --group-pdf keeps
 // the group report of M generated files.
 // Page faults per file are printed for the full runs; --plain-heap leaves the C library's
@@ -27,6 +29,7 @@
 #include <malloc.h>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -81,6 +84,23 @@ long residentKiB()
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return 0;
+}
+
+// Peak resident memory of this process so far, in KiB.
+long peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Clears the peak, so that the next peak is the next run's.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Page faults of this process so far.
@@ -174,6 +194,34 @@ int main(int argc, char* argv[])
         run(group, memoryFiles, out, QString(), false, 2, work.filePath(QStringLiteral("p.csv")), arguments[at + 1]);
         std::printf("group report of %d files: %s\n", memoryFiles, qPrintable(arguments[at + 1]));
         QDir(group).removeRecursively();
+    }
+
+    if (arguments.contains(QStringLiteral("--group-memory"))) {
+        // Each run's peak from a cleared peak, the freed memory of the run before given
+        // back: the difference between the two groups is what the run keeps per file.
+        const QString smallGroup = work.filePath(QStringLiteral("g-small"));
+        const QString largeGroup = work.filePath(QStringLiteral("g-large"));
+        generate(smallGroup, 20000);
+        generate(largeGroup, 100000);
+        const auto peakOf = [&](const QString& group, int files, bool summary) {
+            malloc_trim(0);
+            resetPeak();
+            const double rate = summary ? run(group, files, out, QString(), false, 2, work.filePath(QStringLiteral("p.csv")),
+                                              work.filePath(QStringLiteral("g.pdf")))
+                                        : run(group, files, out, csv, false, 2);
+            return std::pair<long, double>(peakResidentKiB(), rate);
+        };
+        for (const bool summary : {true, false}) {
+            peakOf(smallGroup, 20000, summary); // what is made once is there before measuring
+            const auto [smallPeak, smallRate] = peakOf(smallGroup, 20000, summary);
+            const auto [largePeak, largeRate] = peakOf(largeGroup, 100000, summary);
+            std::printf("%s: peak resident %ld KiB for 20 000 files, %ld KiB for 100 000, %.0f bytes per file "
+                        "(target at most 200 for --summary --table); %.0f and %.0f files/s\n",
+                        summary ? "--summary with --table" : "--csv alone", smallPeak, largePeak,
+                        double(largePeak - smallPeak) * 1024.0 / 80000.0, smallRate, largeRate);
+        }
+        QDir(smallGroup).removeRecursively();
+        QDir(largeGroup).removeRecursively();
     }
 
     const QString few = work.filePath(QStringLiteral("few"));

@@ -605,13 +605,17 @@ TEST(BatchOptionsTest, CollectsEachFileOnce)
     writeBytes(dir.filePath(QStringLiteral("b.txt")), "x");
     writeBytes(dir.filePath(QStringLiteral("a.TXT")), "x");
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sub.txt"))));
+    // A Cyrillic name, and a link to it that sorts before it: the link's file comes first.
+    const QString cyrillic = dir.filePath(QStringLiteral("вера.txt"));
+    writeBytes(cyrillic, "x");
+    ASSERT_TRUE(QFile::link(cyrillic, dir.filePath(QStringLiteral("link.txt"))));
     QStringList skipped;
     const QStringList files = collectResultsFiles(
         {dir.filePath(QStringLiteral("b.txt")), dir.path(), dir.path() + QStringLiteral("/./a.TXT"),
-         dir.filePath(QStringLiteral("absent.txt")), dir.filePath(QStringLiteral("absent.txt"))},
+         dir.filePath(QStringLiteral("absent.txt")), cyrillic, dir.filePath(QStringLiteral("absent.txt"))},
         &skipped);
     EXPECT_EQ(files, (QStringList{dir.filePath(QStringLiteral("b.txt")), dir.filePath(QStringLiteral("a.TXT")),
-                                  dir.filePath(QStringLiteral("absent.txt"))}));
+                                  dir.filePath(QStringLiteral("link.txt")), dir.filePath(QStringLiteral("absent.txt"))}));
     EXPECT_EQ(skipped, QStringList{dir.filePath(QStringLiteral("sub.txt"))});
 }
 

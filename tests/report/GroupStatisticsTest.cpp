@@ -205,5 +205,51 @@ TEST(GroupStatisticsTest, GroupWithAbsentValues)
     EXPECT_EQ(h.bins.back().count, 1);
 }
 
+// Whole values are kept in 4 bytes and real ones in 8: values at and beyond the edges of
+// 4 bytes (those equal to the markers of an absent or a kept-aside value among them) and
+// real values with all their digits come back exactly, in the figures and the ranks.
+TEST(GroupStatisticsTest, ValuesBeyondFourBytesStayExact)
+{
+    const GroupIndex t1{Quantity::TaskTime, 1};
+    const GroupIndex switching{Quantity::SwitchingTime, 0};
+    const GroupIndex mean2{Quantity::MeanResponseTime, 2};
+    constexpr int64_t Max32 = 2147483647;
+    constexpr int64_t Min32 = -Max32 - 1;
+    const int64_t t1Values[] = {Max32, Max32 + 1, int64_t(1) << 40, 1000};
+    const int64_t switchingValues[] = {Min32, Min32 + 1, Min32 + 2, -5};
+    const double meanValues[] = {1234.5678901234567, 0.1, 1e-300, 1234.5678901234565};
+    GroupStatistics group;
+    for (std::size_t file = 0; file < 4; ++file) {
+        GroupRow r;
+        r[*groupIndexPosition(t1)] = static_cast<double>(t1Values[file]);
+        r[*groupIndexPosition(switching)] = static_cast<double>(switchingValues[file]);
+        r[*groupIndexPosition(mean2)] = meanValues[file];
+        group.add(r);
+    }
+    group.finish();
+
+    const Distribution& t1Figures = group.distributionOf(t1);
+    ASSERT_TRUE(t1Figures.exact.has_value());
+    EXPECT_EQ(t1Figures.exact->maximum, (Ratio{int64_t(1) << 40, 1}));
+    EXPECT_EQ(t1Figures.exact->minimum, (Ratio{1000, 1}));
+    EXPECT_EQ(t1Figures.exact->mean, (Ratio{Max32 + Max32 + 1 + (int64_t(1) << 40) + 1000, 4}));
+    const Distribution& switchingFigures = group.distributionOf(switching);
+    EXPECT_EQ(switchingFigures.count, 4);
+    EXPECT_EQ(switchingFigures.exact->minimum, (Ratio{Min32, 1}));
+    EXPECT_EQ(switchingFigures.exact->mean, (Ratio{3 * Min32 + 3 - 5, 4}));
+    const Distribution& meanFigures = group.distributionOf(mean2);
+    EXPECT_EQ(meanFigures.maximum, 1234.5678901234567);
+    EXPECT_EQ(meanFigures.minimum, 1e-300);
+
+    // Ranks: 1 of 4 values below, and so on, each value distinct.
+    const std::optional<int64_t> expectedT1[] = {375, 625, 875, 125};
+    const std::optional<int64_t> expectedSwitching[] = {125, 375, 625, 875};
+    for (std::size_t file = 0; file < 4; ++file) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(group.rankTenths(file, t1), expectedT1[file]);
+        EXPECT_EQ(group.rankTenths(file, switching), expectedSwitching[file]);
+    }
+}
+
 } // namespace
 } // namespace vizode::report
