@@ -1,5 +1,7 @@
 #include "ChartDesign.h"
 
+#include "ChartPainter.h"
+
 #include <stdexcept>
 
 namespace vizode::chart {

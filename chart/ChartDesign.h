@@ -5,7 +5,7 @@
 // shown before a file has filled a chart, and the six series each chart starts with.
 // Plain data and QFont only: no widget.
 
-#include "ChartPainter.h"
+#include "ChartLayout.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,6 +16,8 @@
 #include <QStringList>
 
 namespace vizode::chart {
+
+struct ChartContent; // ChartPainter.h
 
 // The window's work panel (its whole client area) holds the charts above the analysis
 // area. Charts 1 and 2 stand side by side, chart 3 across both of them; the panel's

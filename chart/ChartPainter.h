@@ -10,6 +10,7 @@
 // vizode-batch per picture). One painter belongs to one thread at a time; it knows no
 // widget.
 
+#include "ChartDesign.h"
 #include "ChartLayout.h"
 
 #include <QColor>
@@ -52,13 +53,13 @@ struct ChartContent {
     std::vector<SeriesData> series; // in series order (drawing order, axis labels)
     QStringList title;
     QStringList foot;
-    QColor titleColour = QColor(0, 0, 255);
-    QString leftAxisTitle = QStringLiteral("Время ответа, мсек.");
-    QString bottomAxisTitle = QStringLiteral("Заданная последовательность чисел");
+    QColor titleColour = chart::titleColour();
+    QString leftAxisTitle = chart::leftAxisTitle();
+    QString bottomAxisTitle = chart::bottomAxisTitle();
     double bottomIncrement = 1;
     int labelSeparation = 10;
     ChartMargins margins;
-    QColor markBoxColour = QColor(255, 255, 128);
+    QColor markBoxColour = chart::markBoxColour(1);
 
     // The label shown at bottom-axis position x: the label of the point at x in the
     // first series, in series order, that has a point there; empty when none has.
