@@ -1,6 +1,7 @@
 #include "KLan.h"
 
 #include "About.h"
+#include "ChartDesign.h"
 #include "ChartViews.h"
 #include "FileNames.h"
 #include "FixedSizeWindows.h"
@@ -26,8 +27,6 @@ namespace vizode::app {
 
 namespace {
 
-constexpr int ClientWidth = 1024;
-constexpr int ClientHeight = 730;
 // Wayland tells a program nothing of the compositor's panels: the available area is the
 // whole screen there. A window made to fit the screen keeps this much room for a panel.
 constexpr int UnknownPanelAllowance = 48;
@@ -80,7 +79,7 @@ void TForm1::createWorkArea()
     auto* client = new QWidget;
     m_client = client;
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setFixedSize(chart::WorkPanelSize);
     // The client area keeps its pixel layout whatever the screen. Where the screen is too
     // small for the window (a high scale factor on a small screen), the client scrolls
     // inside a window that fits; elsewhere the scroll area shows all of it, without bars.
@@ -106,21 +105,21 @@ void TForm1::createWorkArea()
 
     paWork = new QWidget(client);
     paWork->setObjectName(QStringLiteral("paWork"));
-    paWork->setGeometry(0, 0, ClientWidth, ClientHeight);
+    paWork->setGeometry(QRect(QPoint(0, 0), chart::WorkPanelSize));
     paWork->setAutoFillBackground(true);
 
     // Chart 3 is created first and is therefore the lowest of the three.
     ChartSH3 = new chart::ChartWidget(paWork);
     ChartSH3->setObjectName(QStringLiteral("ChartSH3"));
-    ChartSH3->setGeometry(1, 1, 1023, 369);
+    ChartSH3->setGeometry(chart::chartPlace(3));
     ChartSH1 = new chart::ChartWidget(paWork);
     ChartSH1->setObjectName(QStringLiteral("ChartSH1"));
-    ChartSH1->setGeometry(1, 1, 511, 369);
+    ChartSH1->setGeometry(chart::chartPlace(1));
     ChartSH2 = new chart::ChartWidget(paWork);
     ChartSH2->setObjectName(QStringLiteral("ChartSH2"));
-    ChartSH2->setGeometry(511, 1, 511, 369);
+    ChartSH2->setGeometry(chart::chartPlace(2));
     meAnalysis = new analysis::AnalysisEdit(paWork);
-    meAnalysis->setGeometry(1, 369, 1023, 360);
+    meAnalysis->setGeometry(chart::AnalysisPlace);
 
     setTabOrder(ChartSH1, ChartSH2);
     setTabOrder(ChartSH2, ChartSH3);

@@ -95,6 +95,7 @@ ChartLayout ChartLayout::compute(const ChartLayoutInput& input, const TextMeasur
 
 void ChartLayout::layOutTexts(const ChartLayoutInput& input, const TextMeasure& measure)
 {
+    m_size = input.size;
     const int width = std::max(input.size.width(), 1);
     const int height = std::max(input.size.height(), 1);
     m_bounds = QRect(0, 0, width, height).adjusted(BevelWidth, BevelWidth, -BevelWidth, -BevelWidth);
@@ -201,6 +202,7 @@ void ChartLayout::computeLeftLabels(const TextMeasure& measure)
 
 void ChartLayout::layOutHorizontally(const ChartLayoutInput& input, const TextMeasure& measure)
 {
+    m_size = input.size;
     const int width = std::max(input.size.width(), 1);
     // The axis title's size setting is one pixel: the title takes no width of its own
     // and is drawn in the left margin, beside the numbers.

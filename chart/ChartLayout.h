@@ -91,6 +91,7 @@ public:
 
     static ChartLayout compute(const ChartLayoutInput& input, const TextMeasure& measure);
 
+    QSize size() const { return m_size; }     // the whole chart, bevel included
     QRect bounds() const { return m_bounds; } // inside the bevel
     QRect plotRect() const { return m_plot; } // including its frame lines
     const std::vector<QRect>& titleLineRects() const { return m_titleLines; }
@@ -125,6 +126,7 @@ private:
     void layOutHorizontally(const ChartLayoutInput& input, const TextMeasure& measure);
     void computeBottomLabels(const ChartLayoutInput& input, const TextMeasure& measure);
 
+    QSize m_size;
     QRect m_bounds;
     QRect m_plot;
     std::vector<QRect> m_titleLines;

@@ -1,5 +1,6 @@
 #include "ChartPainter.h"
 
+#include "ChartDesign.h"
 #include "ChartLayout.h"
 
 #include <QFont>
@@ -14,33 +15,19 @@ namespace vizode::chart {
 
 namespace {
 
-// "Arial" 10 points is 13 pixels at the 96 dpi the charts were designed for; the
-// numbers and the mark texts use the smaller 8-point face. Pixel sizes keep the
-// exported pictures the same on every screen.
-constexpr int TitlePixelSize = 13;
-constexpr int SmallPixelSize = 11;
 constexpr int LineWidth = 2;
 
-const QColor DefaultTitleColour(0, 0, 255);
-const QColor FootColour(0, 0, 255);
 const QColor ConnectorColour(64, 0, 64);
 const QColor BevelShadow(128, 128, 128);
 const QColor BevelHighlight(255, 255, 255);
 const QColor GridColour(128, 128, 128);
 
-QFont arial(int pixelSize)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // The widget's fonts, measured once.
 class FontMeasure final : public TextMeasure {
 public:
     FontMeasure()
-        : m_title(arial(TitlePixelSize))
-        , m_small(arial(SmallPixelSize))
+        : m_title(chartFont(TitlePixelSize))
+        , m_small(chartFont(SmallPixelSize))
     {
     }
 
@@ -100,26 +87,17 @@ QString ChartContent::bottomLabelAt(int x) const
 }
 
 struct ChartPainter::Private {
-    QFont titleFont = arial(TitlePixelSize);
-    QFont smallFont = arial(SmallPixelSize);
+    QFont titleFont = chartFont(TitlePixelSize);
+    QFont smallFont = chartFont(SmallPixelSize);
     FontMeasure measure;
 
-    // The geometry of the last paint, kept until the content or the size changes, so a
-    // repaint of an unchanged chart allocates nothing.
-    std::optional<ChartLayout> layout;
-    QSize layoutSize;
-    // Segments of one run of a line series, reused from paint to paint.
-    std::vector<QLine> segments;
-
-    // The content being painted; set for the length of one paint.
-    const ChartContent* content = nullptr;
-
     void paintFrame(QPainter& painter, const QRect& rect) const;
-    void paintAxes(QPainter& painter, const ChartLayout& layout) const;
-    void paintLineSeries(QPainter& painter, const ChartLayout& layout, const SeriesData& line);
+    void paintAxes(QPainter& painter, const ChartContent& content, const ChartLayout& layout) const;
+    void paintLineSeries(QPainter& painter, const ChartLayout& layout, const SeriesData& line) const;
     void paintPointSeries(QPainter& painter, const ChartLayout& layout, const SeriesData& points) const;
-    void paintMarks(QPainter& painter, const ChartLayout& layout, const SeriesData& points) const;
-    void paintTexts(QPainter& painter, const ChartLayout& layout) const;
+    void paintMarks(QPainter& painter, const ChartContent& content, const ChartLayout& layout,
+                    const SeriesData& points) const;
+    void paintTexts(QPainter& painter, const ChartContent& content, const ChartLayout& layout) const;
 };
 
 namespace {
@@ -160,24 +138,17 @@ ChartLayout ChartPainter::layout(const ChartContent& content, QSize size) const
     return ChartLayout::compute(layoutInput(content, size), d->measure);
 }
 
-void ChartPainter::invalidate()
+void ChartPainter::paint(QPainter& painter, const ChartContent& content, QSize size) const
 {
-    d->layout.reset();
+    paint(painter, content, layout(content, size));
 }
 
-void ChartPainter::paint(QPainter& painter, const ChartContent& content, QSize size)
+void ChartPainter::paint(QPainter& painter, const ChartContent& content, const ChartLayout& layout) const
 {
-    if (!d->layout || d->layoutSize != size) {
-        d->layout = ChartLayout::compute(layoutInput(content, size), d->measure);
-        d->layoutSize = size;
-    }
-    const ChartLayout& layout = *d->layout;
-    d->content = &content;
-
     // Steps, back to front: ground and frame, axes with grid and labels, the series
     // in series order, the marks above every series, the texts.
-    d->paintFrame(painter, QRect(QPoint(0, 0), size));
-    d->paintAxes(painter, layout);
+    d->paintFrame(painter, QRect(QPoint(0, 0), layout.size()));
+    d->paintAxes(painter, content, layout);
 
     painter.save();
     painter.setClipRect(layout.plotRect().adjusted(1, 1, -1, -1));
@@ -193,17 +164,16 @@ void ChartPainter::paint(QPainter& painter, const ChartContent& content, QSize s
     painter.setClipRect(layout.bounds());
     for (const SeriesData& series : content.series) {
         if (series.kind == SeriesKind::Point && series.marksVisible)
-            d->paintMarks(painter, layout, series);
+            d->paintMarks(painter, content, layout, series);
     }
     painter.restore();
 
-    d->paintTexts(painter, layout);
-    d->content = nullptr;
+    d->paintTexts(painter, content, layout);
 }
 
 void paintChart(QPainter& painter, const ChartContent& content, QSize size)
 {
-    ChartPainter chartPainter;
+    const ChartPainter chartPainter;
     chartPainter.paint(painter, content, size);
 }
 
@@ -228,7 +198,8 @@ void ChartPainter::Private::paintFrame(QPainter& painter, const QRect& rect) con
     bevel(rect.adjusted(1, 1, -1, -1), BevelShadow, BevelHighlight);
 }
 
-void ChartPainter::Private::paintAxes(QPainter& painter, const ChartLayout& layout) const
+void ChartPainter::Private::paintAxes(QPainter& painter, const ChartContent& content,
+                                     const ChartLayout& layout) const
 {
     const QRect plot = layout.plotRect();
 
@@ -254,7 +225,7 @@ void ChartPainter::Private::paintAxes(QPainter& painter, const ChartLayout& layo
 
     painter.setFont(titleFont);
     if (!layout.bottomAxisTitleRect().isNull())
-        painter.drawText(layout.bottomAxisTitleRect(), Qt::AlignCenter, content->bottomAxisTitle);
+        painter.drawText(layout.bottomAxisTitleRect(), Qt::AlignCenter, content.bottomAxisTitle);
     const QRect left = layout.leftAxisTitleRect();
     if (!left.isNull()) {
         // Rotated a quarter turn to the left, reading from bottom to top.
@@ -262,12 +233,13 @@ void ChartPainter::Private::paintAxes(QPainter& painter, const ChartLayout& layo
         painter.translate(QRectF(left).center());
         painter.rotate(-90);
         painter.drawText(QRectF(-left.height() / 2.0, -left.width() / 2.0, left.height(), left.width()),
-                         Qt::AlignCenter, content->leftAxisTitle);
+                         Qt::AlignCenter, content.leftAxisTitle);
         painter.restore();
     }
 }
 
-void ChartPainter::Private::paintLineSeries(QPainter& painter, const ChartLayout& layout, const SeriesData& line)
+void ChartPainter::Private::paintLineSeries(QPainter& painter, const ChartLayout& layout,
+                                           const SeriesData& line) const
 {
     // The segment that ends at a point with a colour of its own takes that colour. The
     // line goes out as batches of separate segments, one batch per run of equally
@@ -277,7 +249,8 @@ void ChartPainter::Private::paintLineSeries(QPainter& painter, const ChartLayout
     const QColor seriesColour = validOr(line.colour, Qt::black);
     QPen pen(seriesColour, LineWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 
-    segments.clear();
+    std::vector<QLine> segments;
+    segments.reserve(line.points.size());
     QColor runColour;
     const auto flush = [&]() {
         if (!segments.empty()) {
@@ -319,7 +292,8 @@ void ChartPainter::Private::paintPointSeries(QPainter& painter, const ChartLayou
     }
 }
 
-void ChartPainter::Private::paintMarks(QPainter& painter, const ChartLayout& layout, const SeriesData& points) const
+void ChartPainter::Private::paintMarks(QPainter& painter, const ChartContent& content,
+                                      const ChartLayout& layout, const SeriesData& points) const
 {
     const QFontMetrics& metrics = measure.metrics(TextRole::Mark);
     painter.setFont(smallFont);
@@ -330,20 +304,21 @@ void ChartPainter::Private::paintMarks(QPainter& painter, const ChartLayout& lay
         const MarkGeometry mark = ChartLayout::markGeometry(layout.mapToPixel(point.x, point.y), textSize);
         painter.setPen(QPen(ConnectorColour, 0));
         painter.drawLine(mark.connector);
-        drawBox(painter, mark.box, content->markBoxColour, Qt::black);
+        drawBox(painter, mark.box, content.markBoxColour, Qt::black);
         painter.drawText(mark.box, Qt::AlignCenter, point.label);
     }
 }
 
-void ChartPainter::Private::paintTexts(QPainter& painter, const ChartLayout& layout) const
+void ChartPainter::Private::paintTexts(QPainter& painter, const ChartContent& content,
+                                      const ChartLayout& layout) const
 {
     painter.setFont(titleFont);
-    painter.setPen(validOr(content->titleColour, DefaultTitleColour));
-    const QStringList& title = content->title;
+    painter.setPen(validOr(content.titleColour, titleColour()));
+    const QStringList& title = content.title;
     for (std::size_t i = 0; i < layout.titleLineRects().size() && i < static_cast<std::size_t>(title.size()); ++i)
         painter.drawText(layout.titleLineRects()[i], Qt::AlignCenter, title[static_cast<qsizetype>(i)]);
-    painter.setPen(FootColour);
-    const QStringList& foot = content->foot;
+    painter.setPen(titleColour());
+    const QStringList& foot = content.foot;
     for (std::size_t i = 0; i < layout.footLineRects().size() && i < static_cast<std::size_t>(foot.size()); ++i)
         painter.drawText(layout.footLineRects()[i], Qt::AlignCenter, foot[static_cast<qsizetype>(i)]);
 }

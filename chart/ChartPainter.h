@@ -4,9 +4,13 @@
 // widget keeps its state in a ChartContent and paints through ChartPainter, so every
 // picture of a chart, on the screen or off it, comes from the same drawing code.
 //
-// ChartPainter holds fonts and a cache of the last layout; one painter belongs to one
-// thread at a time. It knows no widget.
+// Painting is a function of (content, layout): ChartPainter holds only its fonts, so
+// nothing of one paint carries over into the next. Whoever owns a content computes its
+// layout when the content or the size changes (the widget in its setters, the report and
+// vizode-batch per picture). One painter belongs to one thread at a time; it knows no
+// widget.
 
+#include "ChartDesign.h"
 #include "ChartLayout.h"
 
 #include <QColor>
@@ -49,13 +53,13 @@ struct ChartContent {
     std::vector<SeriesData> series; // in series order (drawing order, axis labels)
     QStringList title;
     QStringList foot;
-    QColor titleColour = QColor(0, 0, 255);
-    QString leftAxisTitle = QStringLiteral("Время ответа, мсек.");
-    QString bottomAxisTitle = QStringLiteral("Заданная последовательность чисел");
+    QColor titleColour = chart::titleColour();
+    QString leftAxisTitle = chart::leftAxisTitle();
+    QString bottomAxisTitle = chart::bottomAxisTitle();
     double bottomIncrement = 1;
     int labelSeparation = 10;
     ChartMargins margins;
-    QColor markBoxColour = QColor(255, 255, 128);
+    QColor markBoxColour = chart::markBoxColour(1);
 
     // The label shown at bottom-axis position x: the label of the point at x in the
     // first series, in series order, that has a point there; empty when none has.
@@ -74,11 +78,14 @@ public:
     // The geometry of content at size, measured with the painter's fonts.
     ChartLayout layout(const ChartContent& content, QSize size) const;
 
-    // Draws content as a chart of the given size with its top-left corner at the
-    // painter's origin. The layout of the last call is reused until invalidate() or
-    // another size: the caller says when the content has changed.
-    void paint(QPainter& painter, const ChartContent& content, QSize size);
-    void invalidate();
+    // Draws content as a chart laid out by layout (computed for that content), with its
+    // top-left corner at the painter's origin.
+    void paint(QPainter& painter, const ChartContent& content, const ChartLayout& layout) const;
+    // The same with a layout computed for content at size on this call.
+    void paint(QPainter& painter, const ChartContent& content, QSize size) const;
+    // Does nothing: no layout outlives a paint. Kept for callers written when the
+    // painter cached one.
+    void invalidate() {}
 
 private:
     struct Private;

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-#include <memory>
+#include <algorithm>
 
 namespace vizode::chart {
 
@@ -13,6 +13,9 @@ struct ChartWidget::Private {
     // Handles on content.series, one per series, in the same order.
     std::vector<std::unique_ptr<Series>> series;
     ChartPainter painter;
+    // The layout of content at the size it was computed for; empty after a change until
+    // it is needed again.
+    mutable std::optional<ChartLayout> layout;
 };
 
 // ---- Series ----------------------------------------------------------------------
@@ -36,13 +39,13 @@ SeriesData& Series::data()
 void Series::clear()
 {
     data().clear();
-    m_owner->seriesChanged();
+    m_owner->layoutChanged();
 }
 
 int Series::add(double y, const QString& label, std::optional<QColor> colour)
 {
     const int index = data().add(y, label, std::move(colour));
-    m_owner->seriesChanged();
+    m_owner->layoutChanged();
     return index;
 }
 
@@ -52,7 +55,7 @@ void Series::setLabel(int index, const QString& label)
     if (index < 0 || index >= count())
         return;
     data().points[static_cast<std::size_t>(index)].label = label;
-    m_owner->seriesChanged();
+    m_owner->layoutChanged();
 }
 
 void Series::setMarksVisible(bool visible)
@@ -60,23 +63,20 @@ void Series::setMarksVisible(bool visible)
     if (data().marksVisible == visible)
         return;
     data().marksVisible = visible;
-    m_owner->seriesChanged();
+    m_owner->layoutChanged();
 }
 
 // ---- ChartWidget -----------------------------------------------------------------
 
 ChartWidget::ChartWidget(QWidget* parent)
     : QWidget(parent)
-    , d(new Private)
+    , d(std::make_unique<Private>())
 {
     // Every pixel is painted from the state; nothing of the parent shows through.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-ChartWidget::~ChartWidget()
-{
-    delete d;
-}
+ChartWidget::~ChartWidget() = default;
 
 Series* ChartWidget::addSeries(SeriesKind kind, const QString& title, const QColor& colour)
 {
@@ -86,7 +86,7 @@ Series* ChartWidget::addSeries(SeriesKind kind, const QString& title, const QCol
     data.colour = colour;
     d->content.series.push_back(std::move(data));
     d->series.push_back(std::unique_ptr<Series>(new Series(this, d->content.series.size() - 1)));
-    seriesChanged();
+    layoutChanged();
     return d->series.back().get();
 }
 
@@ -105,7 +105,7 @@ int ChartWidget::seriesCount() const
 void ChartWidget::setTitle(const QStringList& lines)
 {
     d->content.title = lines;
-    seriesChanged();
+    layoutChanged();
 }
 
 QStringList ChartWidget::title() const
@@ -116,7 +116,7 @@ QStringList ChartWidget::title() const
 void ChartWidget::setFoot(const QStringList& lines)
 {
     d->content.foot = lines;
-    seriesChanged();
+    layoutChanged();
 }
 
 QStringList ChartWidget::foot() const
@@ -138,19 +138,19 @@ QColor ChartWidget::titleColour() const
 void ChartWidget::setLeftAxisTitle(const QString& text)
 {
     d->content.leftAxisTitle = text;
-    seriesChanged();
+    layoutChanged();
 }
 
 void ChartWidget::setBottomAxisTitle(const QString& text)
 {
     d->content.bottomAxisTitle = text;
-    seriesChanged();
+    layoutChanged();
 }
 
 void ChartWidget::setBottomAxisIncrement(double increment)
 {
     d->content.bottomIncrement = increment;
-    seriesChanged();
+    layoutChanged();
 }
 
 double ChartWidget::bottomAxisIncrement() const
@@ -161,7 +161,7 @@ double ChartWidget::bottomAxisIncrement() const
 void ChartWidget::setLabelSeparation(int separation)
 {
     d->content.labelSeparation = separation;
-    seriesChanged();
+    layoutChanged();
 }
 
 int ChartWidget::labelSeparation() const
@@ -172,7 +172,7 @@ int ChartWidget::labelSeparation() const
 void ChartWidget::setMargins(const ChartMargins& margins)
 {
     d->content.margins = margins;
-    seriesChanged();
+    layoutChanged();
 }
 
 ChartMargins ChartWidget::margins() const
@@ -196,9 +196,13 @@ QString ChartWidget::bottomLabelAt(int x) const
     return d->content.bottomLabelAt(x);
 }
 
-ChartLayout ChartWidget::chartLayout() const
+const ChartLayout& ChartWidget::chartLayout() const
 {
-    return d->painter.layout(d->content, size());
+    // A layout of another size is of no use: the widget may be resized while hidden,
+    // when no resize event arrives before the next paint.
+    if (!d->layout || d->layout->size() != size())
+        d->layout = d->painter.layout(d->content, size());
+    return *d->layout;
 }
 
 const ChartContent& ChartWidget::content() const
@@ -206,16 +210,39 @@ const ChartContent& ChartWidget::content() const
     return d->content;
 }
 
-void ChartWidget::seriesChanged()
+void ChartWidget::setContent(const ChartContent& content)
 {
-    d->painter.invalidate();
+    d->content = content;
+    matchSeriesHandles();
+    layoutChanged();
+}
+
+void ChartWidget::changeContent(const std::function<void(ChartContent&)>& change)
+{
+    change(d->content);
+    matchSeriesHandles();
+    layoutChanged();
+}
+
+void ChartWidget::matchSeriesHandles()
+{
+    // A handle addresses its series by index: handles of series that remain stay valid.
+    d->series.resize(std::min(d->series.size(), d->content.series.size()));
+    while (d->series.size() < d->content.series.size())
+        d->series.push_back(std::unique_ptr<Series>(new Series(this, d->series.size())));
+}
+
+void ChartWidget::layoutChanged()
+{
+    d->layout.reset();
     update();
 }
 
 void ChartWidget::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    d->painter.paint(painter, d->content, size());
+    d->painter.paint(painter, d->content, chartLayout());
 }
+
 
 } // namespace vizode::chart

@@ -7,7 +7,10 @@
 // State lives in setters that call update(); paintEvent only reads it. The state is a
 // ChartContent and the drawing is ChartPainter's (ChartPainter.h), so the same chart can
 // be drawn off the screen; the geometry is computed by ChartLayout (ChartLayout.h) so
-// that it can be tested without painting.
+// that it can be tested without painting. The widget owns its layout: every setter that
+// changes what the layout depends on drops it, as does a new size, and the next paint or
+// chartLayout() computes it once for the content as it then is (a load plots hundreds
+// of points, each through a setter: one layout per change would cost a layout each).
 
 #include "ChartPainter.h"
 
@@ -18,6 +21,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -90,19 +95,26 @@ public:
     QString bottomLabelAt(int x) const;
 
     // The geometry the next paint uses at the widget's current size (ChartLayout.h).
-    ChartLayout chartLayout() const;
+    const ChartLayout& chartLayout() const;
 
     // Everything the chart draws, as plain data that ChartPainter can draw anywhere.
     const ChartContent& content() const;
+    // Replaces everything the chart draws; the series handles follow the new series.
+    void setContent(const ChartContent& content);
+    // Lets change edit the content in place (rules written once for the widget and for
+    // off-screen charts), then lays the chart out anew and repaints it.
+    void changeContent(const std::function<void(ChartContent&)>& change);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class Series;
-    void seriesChanged();
+    // The content changed in what the layout depends on: drop the layout and repaint.
+    void layoutChanged();
+    void matchSeriesHandles();
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace vizode::chart

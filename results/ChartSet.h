@@ -1,12 +1,13 @@
 #pragma once
-// The chart set: the three task charts as designed (titles, feet, axis titles, label
-// separation, margins, mark box colours, six series each), the table that addresses
-// their series, the expected-sequence labels, the attempt colours, the two operations
-// that fill a task's chart, and the ResultsSink that drives them from the results-file
+// The chart set: the three task chart widgets given their design (ChartDesign.h), the
+// table that addresses their series, the two operations that fill a task's chart (by
+// the rule of ChartFill.h), and the ResultsSink that drives them from the results-file
 // reader. It does not place the charts (the main window does) and does not decide the
 // command states.
 
 #include "AttemptButtons.h"
+#include "ChartDesign.h"
+#include "ChartFill.h"
 #include "ChartWidget.h"
 #include "ResultsReader.h"
 
@@ -37,20 +38,10 @@ private:
     std::array<std::array<AttemptSeries, 3>, 3> m_entries{};
 };
 
-// The number of the given sequence that response i (from 1, within its attempt) of task
-// t stands for: task 1 counts 1, 2, 3...; task 2 runs -25, -24, ... (red numbers counted
-// down, shown negative); task 3 alternates red and black: -25, 1, -24, 2, ...
-int SequenceLabel(int t, int i);
-
-// Colour of attempt a's line and of the markers of its wrong responses.
-QColor AttemptColour(int a);
-
-// Marker colour of a correct response.
-QColor correctResponseColour();
-
-// Texts of the charts before any file has filled them.
-QStringList designTitle(int t);
-QStringList designFoot(int t);
+using chart::AttemptColour;
+using chart::correctResponseColour;
+using chart::designFoot;
+using chart::designTitle;
 
 // The three charts with their series and attempt buttons. The charts themselves are
 // created and placed by the window; ChartSet gives them their design settings.

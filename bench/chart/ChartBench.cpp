@@ -67,9 +67,11 @@ BENCHMARK(BM_RepaintAfterRelabel)->Arg(511)->Arg(1023)->Unit(benchmark::kMillise
 
 void BM_Layout(benchmark::State& state)
 {
+    // The layout computed anew each time, as after any change of the content.
     FullChart full(QSize(1023, 369));
+    const ChartPainter painter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(full.chart.chartLayout());
+        benchmark::DoNotOptimize(painter.layout(full.chart.content(), full.chart.size()));
 }
 BENCHMARK(BM_Layout)->Unit(benchmark::kMicrosecond);
 

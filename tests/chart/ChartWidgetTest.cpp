@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,78 @@ TEST(ChartWidgetTest, ChangesRepaintTheChart)
         changes[i]();
         QApplication::processEvents();
         EXPECT_GT(counter.paints, before);
+    }
+}
+
+// Every change of what a chart shows reaches the picture: after a paint (which computed
+// the layout for the old content), each change gives a picture unlike the one before and
+// the same as a chart freshly painted from the new content, on the widget and through one
+// painter that drew the old content just before.
+TEST(ChartWidgetTest, EveryChangeOfTheContentChangesThePicture)
+{
+    struct Change {
+        const char* name;
+        std::function<void(TaskChart&)> apply;
+    };
+    const Change changes[] = {
+        {"a point above the range", [](TaskChart& t) { t.line[2]->add(9000, QStringLiteral("1")); }},
+        {"a point past the last position",
+         [](TaskChart& t) {
+             for (int i = 0; i < 30; ++i)
+                 t.line[2]->add(1500, QString::number(i + 1));
+         }},
+        {"a line vertex relabelled", [](TaskChart& t) { t.line[0]->setLabel(0, QStringLiteral("77")); }},
+        {"a shown mark relabelled", [](TaskChart& t) { t.points[1]->setLabel(3, QStringLiteral("-7")); }},
+        {"a hidden mark shown", [](TaskChart& t) { t.points[0]->setMarksVisible(true); }},
+        {"a shown mark hidden", [](TaskChart& t) { t.points[1]->setMarksVisible(false); }},
+        {"an attempt emptied", [](TaskChart& t) { t.line[0]->clear(); }},
+        {"a marker row emptied", [](TaskChart& t) { t.points[0]->clear(); }},
+        {"a title of two lines",
+         [](TaskChart& t) { t.chart.setTitle({QStringLiteral("Задание 2"), QStringLiteral("вторая строка")}); }},
+        {"no foot", [](TaskChart& t) { t.chart.setFoot({}); }},
+        {"another foot", [](TaskChart& t) { t.chart.setFoot({QStringLiteral("Петров П.П.")}); }},
+        {"left axis title", [](TaskChart& t) { t.chart.setLeftAxisTitle(QStringLiteral("мс")); }},
+        {"bottom axis title", [](TaskChart& t) { t.chart.setBottomAxisTitle(QStringLiteral("Номер")); }},
+        {"bottom increment", [](TaskChart& t) { t.chart.setBottomAxisIncrement(5); }},
+        {"label separation", [](TaskChart& t) { t.chart.setLabelSeparation(200); }},
+        {"margins", [](TaskChart& t) { t.chart.setMargins({2, 5, 4, 4}); }},
+        {"mark box colour", [](TaskChart& t) { t.chart.setMarkBoxColour(Yellow); }},
+        {"title colour", [](TaskChart& t) { t.chart.setTitleColour(Red); }},
+        {"size", [](TaskChart& t) { t.chart.resize(600, 369); }},
+    };
+    const ChartPainter sharedPainter;
+    const auto paintOnce = [](const ChartPainter& chartPainter, const ChartContent& content, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QPainter painter(&image);
+        chartPainter.paint(painter, content, size);
+        painter.end();
+        return image;
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        TaskChart task(QSize(511, 369));
+        for (int i = 0; i < 25; ++i) {
+            const double y = 1000 + 40 * ((i * 7) % 11);
+            task.line[0]->add(y, QString::number(i + 1));
+            task.points[0]->add(y, QString::number(i + 1), i % 6 == 0 ? Blue : White);
+        }
+        for (int i = 0; i < 20; ++i) {
+            const double y = 1300 + 30 * ((i * 5) % 7);
+            task.line[1]->add(y, QString::number(i + 1));
+            task.points[1]->add(y, QString::number(i + 1), White);
+            task.points[1]->setLabel(i, QString::number(40 - i));
+        }
+        task.points[1]->setMarksVisible(true);
+        const QImage before = renderChart(task.chart);
+        EXPECT_EQ(paintOnce(sharedPainter, task.chart.content(), task.chart.size()), before);
+
+        change.apply(task);
+        const QImage after = renderChart(task.chart);
+        const QImage fresh = paintOnce(ChartPainter(), task.chart.content(), task.chart.size());
+        EXPECT_TRUE(after != before);
+        EXPECT_TRUE(after == fresh);
+        EXPECT_TRUE(paintOnce(sharedPainter, task.chart.content(), task.chart.size()) == fresh);
     }
 }
 

@@ -13,14 +13,14 @@ namespace vizode::results::testing {
 struct ChartSetFixture {
     ChartSetFixture()
     {
-        panel.resize(1024, 730);
+        panel.resize(chart::WorkPanelSize);
         // Created in the window's order: chart 3 first, so it starts lowest.
         chart3 = new chart::ChartWidget(&panel);
-        chart3->setGeometry(1, 1, 1023, 369);
+        chart3->setGeometry(chart::chartPlace(3));
         chart1 = new chart::ChartWidget(&panel);
-        chart1->setGeometry(1, 1, 511, 369);
+        chart1->setGeometry(chart::chartPlace(1));
         chart2 = new chart::ChartWidget(&panel);
-        chart2->setGeometry(511, 1, 511, 369);
+        chart2->setGeometry(chart::chartPlace(2));
         set = std::make_unique<ChartSet>(std::array<chart::ChartWidget*, 3>{chart1, chart2, chart3});
     }
 

@@ -4,6 +4,8 @@
 #include "ChartSetFixture.h"
 #include "ResultsFile.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -250,6 +252,55 @@ TEST(ChartSetSinkTest, FillsTheChartsOfTheTasksInTheFile)
         for (int a = 1; a <= 3; ++a)
             EXPECT_EQ(f.set->buttons().button(t, a)->isEnabled(), enabled[t - 1][a - 1])
                 << "task " << t << " attempt " << a;
+}
+
+// The window's charts and the off-screen charts fill by one rule: a task refilled on the
+// screen and the same task filled into its design content draw the same picture, marks
+// shown, at the chart's place size.
+TEST(ChartFillTest, WindowAndOffScreenChartsOfATaskDrawAlike)
+{
+    const auto records = [](int count, int base, int wrongEvery) {
+        std::vector<ResponseRecord> list;
+        for (int i = 1; i <= count; ++i)
+            list.push_back({base + 37 * ((i * 7) % 13), (i * 5) % 50 - 25, uint8_t(i % wrongEvery == 0 ? 1 : 0)});
+        return list;
+    };
+    const std::array<std::vector<ResponseRecord>, 3> before{records(40, 900, 3), records(35, 1100, 4),
+                                                            records(30, 700, 5)};
+    const std::array<std::vector<ResponseRecord>, 3> attempts{records(25, 1000, 6), {}, records(12, 800, 2)};
+    const auto picture = [](const chart::ChartContent& content, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        chart::paintChart(painter, content, size);
+        painter.end();
+        return image;
+    };
+
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(t);
+        ChartSetFixture f;
+        const auto fillOnScreen = [&](const std::array<std::vector<ResponseRecord>, 3>& list, const QString& title) {
+            f.set->PrepareTaskChart(t, title, QStringLiteral("Иванов И.И."));
+            for (int a = 1; a <= 3; ++a)
+                for (std::size_t i = 0; i < list[std::size_t(a - 1)].size(); ++i)
+                    f.set->PlotResponse(t, a, int(i) + 1, list[std::size_t(a - 1)][i]);
+        };
+        fillOnScreen(before, QStringLiteral("прежний"));
+        fillOnScreen(attempts, QStringLiteral("Задание"));
+        chart::ChartContent offScreen = chart::designContent(t);
+        fillTaskContent(offScreen, t, QStringLiteral("прежний"), QStringLiteral("Иванов И.И."), before);
+        fillTaskContent(offScreen, t, QStringLiteral("Задание"), QStringLiteral("Иванов И.И."), attempts);
+        for (int a = 1; a <= 3; ++a) {
+            f.set->table().at(t, a).point->setMarksVisible(true);
+            offScreen.series[std::size_t(chart::pointSeriesIndex(a))].marksVisible = true;
+        }
+
+        const QSize size = chart::chartPlace(t).size();
+        EXPECT_EQ(f.set->chart(t)->size(), size);
+        EXPECT_TRUE(picture(f.set->chart(t)->content(), size) == picture(offScreen, size));
+        EXPECT_EQ(offScreen.series[std::size_t(chart::pointSeriesIndex(3))].points.size(), 12u);
+        EXPECT_TRUE(picture(offScreen, size) != picture(chart::designContent(t), size));
+    }
 }
 
 TEST(ChartSetSinkTest, AttemptCountsUpTo255AreDrawnInFull)
