@@ -83,9 +83,6 @@ public:
     void paint(QPainter& painter, const ChartContent& content, const ChartLayout& layout) const;
     // The same with a layout computed for content at size on this call.
     void paint(QPainter& painter, const ChartContent& content, QSize size) const;
-    // Does nothing: no layout outlives a paint. Kept for callers written when the
-    // painter cached one.
-    void invalidate() {}
 
 private:
     struct Private;

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "ChartDesign.h"
 #include "ReportLayout.h"
 #include "SafeFile.h"
 
@@ -28,8 +29,8 @@ namespace {
 // analysis area: A4 is then about 794 x 1123, and 15 mm margins leave 681 x 1010.
 constexpr int Resolution = 96;
 constexpr double MarginMillimetres = 15;
-constexpr QSize Chart12Size(511, 369);
-constexpr QSize Chart3Size(1023, 369);
+constexpr QSize Chart12Size = chart::NarrowChartSize;
+constexpr QSize Chart3Size = chart::WideChartSize;
 constexpr double Gap = 10;
 constexpr double RowHeight = 17;
 
@@ -215,7 +216,6 @@ void drawCharts(PageWriter& page, const std::vector<ReportChart>& charts)
         painter->translate(x, page.y());
         painter->scale(scale, scale);
         painter->setClipRect(QRect(QPoint(0, 0), size));
-        chartPainter.invalidate();
         chartPainter.paint(*painter, fitChartTexts(chart.content, size), size);
         painter->restore();
     };
