@@ -87,4 +87,14 @@ std::optional<std::string> runAsUnprivilegedUser(const std::function<std::string
     return text;
 }
 
+std::vector<std::string> unprivilegedCommandPrefix()
+{
+    if (::geteuid() != 0)
+        return {};
+    const passwd* nobody = ::getpwnam("nobody");
+    const std::string uid = nobody ? std::to_string(nobody->pw_uid) : std::string("65534");
+    const std::string gid = nobody ? std::to_string(nobody->pw_gid) : std::string("65534");
+    return {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--"};
+}
+
 } // namespace vizode::testsupport

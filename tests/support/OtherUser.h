@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vizode::testsupport {
 
@@ -14,5 +15,10 @@ namespace vizode::testsupport {
 // run as an unprivileged user (no user nobody, a failed fork or drop, a child that died).
 std::optional<std::string> runAsUnprivilegedUser(const std::function<std::string()>& check,
     std::string& failure);
+
+// The words to put before another program's command line so that it runs as a user the
+// permissions bind: setpriv down to nobody (its user, its group, no other groups) when
+// the run is root, nothing otherwise.
+std::vector<std::string> unprivilegedCommandPrefix();
 
 } // namespace vizode::testsupport
