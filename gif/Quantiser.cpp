@@ -735,8 +735,9 @@ bool CountColours(ColourHistogram& histogram, const BitmapInfoHeader& header, co
 
 // Where the compiler can make a second copy of a function for AVX2 and pick one when
 // the program starts, the nearest-colour search gets one: it compares 8 palette colours
-// at a time instead of 4, with a native minimum.
-#if defined(__x86_64__) && defined(__has_attribute)
+// at a time instead of 4, with a native minimum. Not under ThreadSanitizer: the choice
+// runs before its runtime has started, and the instrumented chooser crashes the program.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
 #if __has_attribute(target_clones)
 #define VIZODE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
 #endif
