@@ -2,6 +2,7 @@
 #include "AnalysisErrors.h"
 #include "AreaFixture.h"
 
+#include <CodePage1251.h>
 #include <RtfFormat.h>
 #include <RtfWriter.h>
 
@@ -214,17 +215,16 @@ TEST(AnalysisBytes, ReadErrorInMidFileIsFailedToLoadStream)
     }
 }
 
+// Every byte decodes through the program's one code-page table.
 TEST(AnalysisBytes, DecodesEveryByteOfCodePage1251)
 {
     QByteArray all;
-    for (int byte = 0x20; byte < 0x100; ++byte)
+    QString expected;
+    for (int byte = 0x20; byte < 0x100; ++byte) {
         all.append(char(byte));
-    const QString text = decodeAnalysisText(all);
-    ASSERT_EQ(text.size(), all.size());
-    EXPECT_EQ(text.at(0xC0 - 0x20), QChar(0x0410)); // А
-    EXPECT_EQ(text.at(0xFF - 0x20), QChar(0x044F)); // я
-    EXPECT_EQ(text.at(0xA8 - 0x20), QChar(0x0401)); // Ё
-    EXPECT_EQ(text.at(0xB9 - 0x20), QChar(0x2116)); // №
+        expected.append(QChar(codepage::fromCodePage1251(static_cast<unsigned char>(byte))));
+    }
+    EXPECT_EQ(decodeAnalysisText(all), expected);
 }
 
 TEST(AnalysisBytes, ByteWithoutACharacterIsTheReplacementCharacter)

@@ -402,8 +402,26 @@ TEST_F(BatchTest, TableFormsDifferInSeparatorAndDecimalMarkOnly)
     }
 }
 
+// A PDF as a reader sees it: the text of each page, the pages parted by form feeds
+// (pdftotext); empty when poppler-utils are missing or the file is no PDF. The bytes
+// themselves carry the time of writing.
+QByteArray pdfPages(const QString& file)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitStatus() != QProcess::NormalExit
+        || pdftotext.exitCode() != 0)
+        return QByteArray();
+    return pdftotext.readAllStandardOutput();
+}
+
+// Pictures, reports and the table of one run with 1, 2 and 4 jobs: the GIFs and the table
+// byte for byte, the reports page for page. Built with ThreadSanitizer (scripts/test
+// --tsan), this is also the run that shows the workers share nothing unguarded.
 TEST_F(BatchTest, OutputsDoNotDependOnTheNumberOfJobs)
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext) not installed";
     // Many files, so that the jobs really overlap.
     const QByteArray sample = fileBytes(data() + QStringLiteral("/subject-1061.txt"));
     for (int i = 0; i < 12; ++i) {
@@ -412,19 +430,33 @@ TEST_F(BatchTest, OutputsDoNotDependOnTheNumberOfJobs)
         copy.insert(secondLine, QByteArray::number(i));
         writeBytes(data() + QStringLiteral("/more-%1.TXT").arg(i), copy);
     }
-    const RunResult one = run({QStringLiteral("--gif"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--out"),
-                               path(QStringLiteral("one")), QStringLiteral("--csv"), path(QStringLiteral("one.csv")), data()});
-    const RunResult four = run({QStringLiteral("--gif"), QStringLiteral("--jobs"), QStringLiteral("4"), QStringLiteral("--out"),
-                                path(QStringLiteral("four")), QStringLiteral("--csv"), path(QStringLiteral("four.csv")), data()});
-    ASSERT_EQ(one.status, 0) << one.messages.toStdString();
-    ASSERT_EQ(four.status, 0) << four.messages.toStdString();
-    EXPECT_EQ(fileBytes(path(QStringLiteral("one.csv"))), fileBytes(path(QStringLiteral("four.csv"))));
-    const QStringList names = QDir(path(QStringLiteral("one"))).entryList(QDir::Files);
-    EXPECT_EQ(names.size(), 30);
-    EXPECT_EQ(names, QDir(path(QStringLiteral("four"))).entryList(QDir::Files));
-    for (const QString& name : names)
-        EXPECT_EQ(fileBytes(path(QStringLiteral("one/") + name)), fileBytes(path(QStringLiteral("four/") + name)))
-            << name.toStdString();
+    const auto runWith = [&](const QString& jobs) {
+        const RunResult result = run({QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--jobs"), jobs,
+                                      QStringLiteral("--out"), path(jobs), QStringLiteral("--csv"),
+                                      path(jobs + QStringLiteral(".csv")), data()});
+        EXPECT_EQ(result.status, 0) << result.messages.toStdString();
+    };
+    runWith(QStringLiteral("1"));
+    const QStringList names = QDir(path(QStringLiteral("1"))).entryList(QDir::Files);
+    const QStringList reports = names.filter(QRegularExpression(QStringLiteral("\\.pdf$")));
+    EXPECT_EQ(names.size() - reports.size(), 30);
+    EXPECT_EQ(reports.size(), 15);
+    for (const QString& report : reports)
+        EXPECT_FALSE(pdfPages(path(QStringLiteral("1/") + report)).trimmed().isEmpty()) << report.toStdString();
+    for (const QString& jobs : {QStringLiteral("2"), QStringLiteral("4")}) {
+        SCOPED_TRACE(jobs.toStdString() + " jobs");
+        runWith(jobs);
+        EXPECT_EQ(fileBytes(path(jobs + QStringLiteral(".csv"))), fileBytes(path(QStringLiteral("1.csv"))));
+        EXPECT_EQ(QDir(path(jobs)).entryList(QDir::Files), names);
+        for (const QString& name : names) {
+            const QString one = path(QStringLiteral("1/") + name);
+            const QString other = path(jobs + u'/' + name);
+            if (reports.contains(name))
+                EXPECT_EQ(pdfPages(other), pdfPages(one)) << name.toStdString();
+            else
+                EXPECT_EQ(fileBytes(other), fileBytes(one)) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(BatchTest, UnreadableFileIsReportedAndTheOthersGoOn)

@@ -4,6 +4,7 @@
 // still converts.
 
 #include "GifPicture.h"
+#include "OtherUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <functional>
 
@@ -33,10 +32,17 @@ struct ConversionRun {
     QString standardError;
 };
 
-ConversionRun convert(const QString& input, const QString& output)
+// Unprivileged: as a user the file permissions bind (nobody, when the run is root).
+ConversionRun convert(const QString& input, const QString& output, bool unprivileged = false)
 {
+    QStringList command;
+    if (unprivileged) {
+        for (const std::string& word : testsupport::unprivilegedCommandPrefix())
+            command << QString::fromStdString(word);
+    }
+    command << QStringLiteral(VIZODE_GIF_PROGRAM) << input << output;
     QProcess process;
-    process.start(QStringLiteral(VIZODE_GIF_PROGRAM), {input, output});
+    process.start(command.takeFirst(), command);
     ConversionRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -114,7 +120,7 @@ protected:
 
     // The conversion fails with one line (the given one, when not empty), and the output,
     // present before or not, is exactly as it was; no temporary file stays behind.
-    void expectRefused(const QString& input, const QString& message = QString())
+    void expectRefused(const QString& input, const QString& message = QString(), bool unprivileged = false)
     {
         for (const bool outputExists : {true, false}) {
             SCOPED_TRACE(outputExists ? "over an existing output" : "without an output");
@@ -123,7 +129,7 @@ protected:
             if (outputExists)
                 write("out.gif", "the previous picture");
             const QByteArray before = bytesOf(output);
-            const ConversionRun run = convert(input, output);
+            const ConversionRun run = convert(input, output, unprivileged);
             EXPECT_GT(run.exitCode, 0) << "the converter crashed or hung";
             EXPECT_FALSE(run.standardError.isEmpty());
             EXPECT_FALSE(run.standardError.contains('\n')) << run.standardError.toStdString();
@@ -204,15 +210,22 @@ TEST_F(HostilePictureTest, FoldersDevicesAndMissingFilesAreRefused)
     expectRefused("/dev/zero");
 }
 
+// Run as a user the permissions bind; the same picture readable by all converts, which
+// shows that the refusal comes from the permission alone.
 TEST_F(HostilePictureTest, APictureWithoutReadPermissionIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    ASSERT_TRUE(QFile::setPermissions(m_folder.path(), QFileDevice::Permissions(0x7777)));
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(path("open.png"), "png"));
+    ASSERT_TRUE(QFile::setPermissions(path("open.png"), QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    const ConversionRun control = convert(path("open.png"), path("open.gif"), true);
+    EXPECT_EQ(control.exitCode, 0) << control.standardError.toStdString();
+    EXPECT_TRUE(QFile::exists(path("open.gif")));
+
     ASSERT_TRUE(picture.save(path("locked.png"), "png"));
     ASSERT_TRUE(QFile::setPermissions(path("locked.png"), QFileDevice::Permissions()));
-    expectRefused(path("locked.png"));
+    expectRefused(path("locked.png"), QString(), true);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "GifImage.h"
 #include "GiflibDecode.h"
 #include "LittleEndian.h"
+#include "OtherUser.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <unistd.h>
 
@@ -601,17 +603,21 @@ TEST_F(GifSaveToFileTest, AFolderThatCannotTakeTheFile)
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"taken.gif"});
 }
 
+// Run as a user the permissions bind (nobody, when the run is root), in a folder open to
+// all, so that only the file's own permission refuses the save.
 TEST_F(GifSaveToFileTest, AFileTheUserMayNotWriteIsKept)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser may write to any file";
+    std::filesystem::permissions(m_folder, std::filesystem::perms::all);
     const auto target = m_folder / "locked.gif";
     writeFile(target, "locked");
     std::filesystem::permissions(target, std::filesystem::perms::owner_read);
     TGIFImage image;
     assign(image, makePicture(4, 4, PixelFormat::Rgb24, manyColours));
-    EXPECT_EQ(messageOf<EFCreateError>([&] { image.SaveToFile(target.string()); }),
-              "Cannot create file " + target.string());
+    std::string failure;
+    const std::optional<std::string> message = vizode::testsupport::runAsUnprivilegedUser(
+        [&] { return messageOf<EFCreateError>([&] { image.SaveToFile(target.string()); }); }, failure);
+    ASSERT_TRUE(message) << failure;
+    EXPECT_EQ(*message, "Cannot create file " + target.string());
     const std::vector<uint8_t> after = readFile(target);
     EXPECT_EQ(std::string(after.begin(), after.end()), "locked");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"locked.gif"});

@@ -211,14 +211,4 @@ TEST_F(HostilePath, ALinkToAFileReadsTheFileAndADanglingLinkIsNotFound)
     EXPECT_EQ(read((m_folder / "dangling.txt").string()), 2);
 }
 
-TEST_F(HostilePath, NoReadPermission)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    const fs::path path = m_folder / "locked.txt";
-    std::ofstream(path) << OneRecord;
-    fs::permissions(path, fs::perms::none);
-    EXPECT_EQ(read(path.string()), 5);
-}
-
 } // namespace

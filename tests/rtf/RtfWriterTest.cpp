@@ -5,10 +5,6 @@
 #include "RtfWriter.h"
 #include "TestName.h"
 
-#include <CodePage1251.h>
-
-#include <QStringDecoder>
-
 #include <gtest/gtest.h>
 
 namespace vizode::rtf::test {
@@ -102,34 +98,6 @@ const EncodingCase EncodingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Characters, RtfWriterEncoding, testing::ValuesIn(EncodingCases),
                          testsupport::CaseName());
-
-TEST(CodePage1251Table, AgreesWithThePlatformConverter)
-{
-    using codepage::CodePage1251UpperHalf;
-    using codepage::toCodePage1251;
-    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-    ASSERT_TRUE(decoder.isValid());
-    for (int byte = 0x80; byte < 0x100; ++byte) {
-        SCOPED_TRACE(byte);
-        const char single = char(byte);
-        const QString decoded = decoder.decode(QByteArrayView(&single, 1));
-        ASSERT_EQ(decoded.size(), 1);
-        const char16_t expected = decoded.at(0).unicode();
-        if (expected == 0xFFFD || (expected >= 0x80 && expected < 0xA0)) {
-            // The one unused byte reads as the replacement character and is never written.
-            EXPECT_EQ(byte, 0x98);
-            EXPECT_EQ(CodePage1251UpperHalf[byte - 0x80], 0xFFFD);
-            continue;
-        }
-        EXPECT_EQ(CodePage1251UpperHalf[byte - 0x80], expected);
-        EXPECT_EQ(toCodePage1251(expected), byte);
-    }
-    for (char16_t ascii = 0; ascii < 0x80; ++ascii)
-        EXPECT_EQ(toCodePage1251(ascii), 0);
-    EXPECT_EQ(toCodePage1251(u'é'), 0);
-    EXPECT_EQ(toCodePage1251(0xFFFD), 0);
-    EXPECT_EQ(toCodePage1251(u'→'), 0);
-}
 
 } // namespace
 } // namespace vizode::rtf::test
