@@ -3,7 +3,6 @@
 #include "Report.h"
 #include "PdfPages.h"
 #include "ReportLayout.h"
-#include "SafeFile.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -13,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -24,10 +22,7 @@ namespace {
 
 QFont arial(int pixelSize, bool bold = false)
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+    return pdfpages::pageFont(pixelSize, bold);
 }
 
 QString text(const std::string& utf8)
@@ -418,24 +413,9 @@ QByteArray renderComparisonPdf(const ComparisonContent& content)
     return bytes;
 }
 
-namespace {
-
-// The one place where the file is written: whole, through a temporary file that replaces
-// the target only when complete.
-void writeWholeFile(const QByteArray& bytes, const QString& fileName)
-{
-    savefile::SafeFile file(QFile::encodeName(fileName).toStdString());
-    if (!file.open())
-        throw ReportWriteError::createFailed(fileName);
-    if (!file.write(bytes.constData(), std::size_t(bytes.size())) || !file.commit())
-        throw ReportWriteError::saveFailed();
-}
-
-} // namespace
-
 void writeComparisonPdf(const ComparisonContent& content, const QString& fileName)
 {
-    writeWholeFile(renderComparisonPdf(content), fileName);
+    writePdfFile(renderComparisonPdf(content), fileName);
 }
 
 } // namespace vizode::report

@@ -3,10 +3,8 @@
 #include "ComparisonReport.h"
 #include "PdfPages.h"
 #include "Report.h"
-#include "SafeFile.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -261,12 +259,7 @@ QByteArray renderGroupPdf(const GroupReportContent& content)
 
 void writeGroupPdf(const GroupReportContent& content, const QString& fileName)
 {
-    const QByteArray pdf = renderGroupPdf(content);
-    savefile::SafeFile file(QFile::encodeName(fileName).toStdString());
-    if (!file.open())
-        throw ReportWriteError::createFailed(fileName);
-    if (!file.write(pdf.constData(), std::size_t(pdf.size())) || !file.commit())
-        throw ReportWriteError::saveFailed();
+    writePdfFile(renderGroupPdf(content), fileName);
 }
 
 } // namespace vizode::report

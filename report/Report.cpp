@@ -563,14 +563,18 @@ QByteArray renderReportPdf(const ReportContent& content)
     return bytes;
 }
 
-void writeReportPdf(const ReportContent& content, const QString& fileName)
+void writePdfFile(const QByteArray& bytes, const QString& fileName)
 {
-    const QByteArray pdf = renderReportPdf(content);
     savefile::SafeFile file(QFile::encodeName(fileName).toStdString());
     if (!file.open())
         throw ReportWriteError::createFailed(fileName);
-    if (!file.write(pdf.constData(), std::size_t(pdf.size())) || !file.commit())
+    if (!file.write(bytes.constData(), std::size_t(bytes.size())) || !file.commit())
         throw ReportWriteError::saveFailed();
+}
+
+void writeReportPdf(const ReportContent& content, const QString& fileName)
+{
+    writePdfFile(renderReportPdf(content), fileName);
 }
 
 } // namespace vizode::report

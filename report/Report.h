@@ -64,6 +64,10 @@ QByteArray renderReportPdf(const ReportContent& content);
 // replaces the target only when complete. Throws ReportWriteError.
 void writeReportPdf(const ReportContent& content, const QString& fileName);
 
+// The one place a PDF of ours reaches the disk: the whole of bytes under fileName, through
+// a temporary file that replaces the target only when complete. Throws ReportWriteError.
+void writePdfFile(const QByteArray& bytes, const QString& fileName);
+
 // The name of the results file as the report's header shows it (the last path part).
 QString displayFileName(const QString& path);
 
