@@ -1000,7 +1000,11 @@ TEST(BatchProgramTest, FiftyMegabyteLinesGiveOutputsOfOrdinarySize)
     ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << fileBytes(errorsFile).toStdString();
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build keeps freed blocks in quarantine and adds shadow memory, so
+    // its peak says nothing of the program's own.
     EXPECT_LE(qint64(usage.ru_maxrss) * 1024, 2 * inputSize + 64 * 1024 * 1024);
+#endif
 
     // The stem as the reader keeps it (999 characters and "…"), with its separators
     // defused and cut to 200 bytes of a file name.
