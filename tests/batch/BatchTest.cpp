@@ -968,7 +968,7 @@ TEST(BatchProgramTest, FiftyMegabyteLinesGiveOutputsOfOrdinarySize)
         for (qsizetype i = 0; i < lines.size(); ++i)
             ASSERT_EQ(file.write(i == 0 ? lines[i] : "\r" + lines[i]), lines[i].size() + (i == 0 ? 0 : 1));
     }
-    const qint64 inputSize = QFileInfo(input).size();
+    [[maybe_unused]] const qint64 inputSize = QFileInfo(input).size();
     lines.clear();
 
     // Started and waited for directly: wait4 gives the peak memory of this one process
