@@ -4,7 +4,6 @@
 #include "PdfPages.h"
 #include "ReportLayout.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -391,26 +390,9 @@ void layOut(Pages& pages, const ComparisonContent& content)
 
 QByteArray renderComparisonPdf(const ComparisonContent& content)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        setUpPdf(writer);
-        writer.setTitle(QStringLiteral("Сравнение: ") + text(content.comparison.subjectLineA) + QStringLiteral(" — ")
-                        + text(content.comparison.subjectLineB));
-        int pageCount = 0;
-        {
-            Pages counter(writer, nullptr, 0);
-            layOut(counter, content);
-            pageCount = counter.pageNumber();
-        }
-        QPainter painter(&writer);
-        Pages pages(writer, &painter, pageCount);
-        layOut(pages, content);
-        painter.end();
-    }
-    return bytes;
+    return renderPages(QStringLiteral("Сравнение: ") + text(content.comparison.subjectLineA) + QStringLiteral(" — ")
+                           + text(content.comparison.subjectLineB),
+                       [&](Pages& pages) { layOut(pages, content); });
 }
 
 void writeComparisonPdf(const ComparisonContent& content, const QString& fileName)

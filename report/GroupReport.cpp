@@ -4,7 +4,6 @@
 #include "PdfPages.h"
 #include "Report.h"
 
-#include <QBuffer>
 
 #include <algorithm>
 #include <cmath>
@@ -236,25 +235,8 @@ void layOut(Pages& pages, const GroupReportContent& content)
 
 QByteArray renderGroupPdf(const GroupReportContent& content)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        setUpPdf(writer);
-        writer.setTitle(QStringLiteral("Группа"));
-        int pageCount = 0;
-        {
-            Pages counter(writer, nullptr, 0);
-            layOut(counter, content);
-            pageCount = counter.pageNumber();
-        }
-        QPainter painter(&writer);
-        Pages pages(writer, &painter, pageCount);
-        layOut(pages, content);
-        painter.end();
-    }
-    return bytes;
+    return renderPages(QStringLiteral("Группа"),
+                       [&](Pages& pages) { layOut(pages, content); });
 }
 
 void writeGroupPdf(const GroupReportContent& content, const QString& fileName)

@@ -6,6 +6,8 @@
 
 #include "ReportLayout.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -110,6 +112,32 @@ inline void setUpPdf(QPdfWriter& writer)
                                                MarginMillimetres),
                                      QPageLayout::Millimeter));
     writer.setCreator(QStringLiteral("Vizode"));
+}
+
+// The whole PDF of a document laid out by layOut(Pages&): once without a painter to count
+// the pages ("из M"), then drawn.
+template<typename LayOut>
+QByteArray renderPages(const QString& title, LayOut&& layOut)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        setUpPdf(writer);
+        writer.setTitle(title);
+        int pageCount = 0;
+        {
+            Pages counter(writer, nullptr, 0);
+            layOut(counter);
+            pageCount = counter.pageNumber();
+        }
+        QPainter painter(&writer);
+        Pages pages(writer, &painter, pageCount);
+        layOut(pages);
+        painter.end();
+    }
+    return bytes;
 }
 
 } // namespace vizode::report::pdfpages

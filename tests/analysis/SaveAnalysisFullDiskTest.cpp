@@ -26,20 +26,15 @@ TEST_F(SaveAnalysisFullDisk, WritesTheWholeFileOrFailsAndKeepsTheEarlierOne)
         document.setPlainText(text);
         const QByteArray rtf = rtf::RtfWriter().write(&document);
         const std::string earlier = "{\\rtf1 earlier analysis}";
-        struct Case {
-            bool earlierFile;
-            std::size_t room;
-            bool fits;
-        };
         const std::size_t whole = std::size_t(rtf.size());
-        const Case cases[] = {
+        const testsupport::FullDiskCase cases[] = {
             {false, 0, false},
             {true, 0, false},
             {true, whole / 2 / Page * Page, false}, // part of the new file fits
             {false, whole, true},
             {true, whole, true},
         };
-        for (const Case& c : cases) {
+        for (const testsupport::FullDiskCase& c : cases) {
             SCOPED_TRACE(testing::Message() << rtf.size() << " bytes, earlier " << c.earlierFile << ", room " << c.room);
             clear();
             if (c.earlierFile)

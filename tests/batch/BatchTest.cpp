@@ -816,22 +816,17 @@ protected:
 TEST_F(BatchOnAFullDiskTest, EveryOutputIsWholeOrReportedAndEarlierOnesStay)
 {
     const char* const outputs[] = {"1043 Vizode12.gif", "1043 Vizode3.gif", "1043 Vizode.pdf", "p.csv", "t.csv"};
-    struct Case {
-        bool earlierFiles;
-        std::size_t room;
-        bool fits;
-    };
-    const Case cases[] = {
+    const testsupport::FullDiskCase cases[] = {
         {false, 0, false},
         {true, 0, false},
         {true, 3 * Page, false}, // a part of the new files fits
         {false, 512 * 1024, true},
         {true, 512 * 1024, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "earlier " << c.earlierFiles << ", room " << c.room);
+    for (const testsupport::FullDiskCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "earlier " << c.earlierFile << ", room " << c.room);
         clear();
-        if (c.earlierFiles)
+        if (c.earlierFile)
             for (const char* name : outputs)
                 write(name, std::string("earlier ") + name);
         leaveRoom(c.room);
@@ -850,11 +845,11 @@ TEST_F(BatchOnAFullDiskTest, EveryOutputIsWholeOrReportedAndEarlierOnesStay)
         std::vector<std::string> expected;
         for (const char* name : outputs) {
             const bool there = std::filesystem::exists(m_mount / name);
-            const bool earlier = c.earlierFiles && read(name) == std::string("earlier ") + name;
+            const bool earlier = c.earlierFile && read(name) == std::string("earlier ") + name;
             EXPECT_TRUE(c.fits ? isComplete(onDisk(name)) : (earlier || (there && isComplete(onDisk(name))) || !there))
                 << name;
-            EXPECT_EQ(there, c.fits || c.earlierFiles) << name;
-            if (c.room == 0 && c.earlierFiles) {
+            EXPECT_EQ(there, c.fits || c.earlierFile) << name;
+            if (c.room == 0 && c.earlierFile) {
                 EXPECT_TRUE(earlier) << name;
             }
             if (there)

@@ -650,12 +650,7 @@ TEST_F(GifSaveOnAFullDiskTest, WritesTheWholeFileOrFailsAndKeepsTheEarlierOne)
     const std::string bytes(expected.begin(), expected.end());
     ASSERT_GT(bytes.size(), 2 * Page);
     const std::string earlier = "GIF89a the picture saved yesterday";
-    struct Case {
-        bool earlierFile;
-        std::size_t room;
-        bool fits;
-    };
-    const Case cases[] = {
+    const testsupport::FullDiskCase cases[] = {
         {false, 0, false},
         {true, 0, false},
         {false, Page, false},
@@ -663,7 +658,7 @@ TEST_F(GifSaveOnAFullDiskTest, WritesTheWholeFileOrFailsAndKeepsTheEarlierOne)
         {false, bytes.size(), true},
         {true, bytes.size(), true},
     };
-    for (const Case& c : cases) {
+    for (const testsupport::FullDiskCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "earlier " << c.earlierFile << ", room " << c.room);
         clear();
         if (c.earlierFile)

@@ -426,19 +426,14 @@ TEST_F(ReportOnAFullDiskTest, WritesTheWholeFileOrFailsAndKeepsTheEarlierOne)
         // Only the time of writing differs between two renderings, never the length.
         const std::size_t size = std::size_t(renderReportPdf(content).size());
         const std::string earlier = "%PDF-1.4 the report of yesterday";
-        struct Case {
-            bool earlierFile;
-            std::size_t room;
-            bool fits;
-        };
-        const Case cases[] = {
+        const testsupport::FullDiskCase cases[] = {
             {false, 0, false},
             {true, 0, false},
             {true, size / 2 / Page * Page, false}, // part of the new file fits
             {false, size + Page, true},
             {true, size + Page, true},
         };
-        for (const Case& c : cases) {
+        for (const testsupport::FullDiskCase& c : cases) {
             SCOPED_TRACE(::testing::Message() << size << " bytes, earlier " << c.earlierFile << ", room " << c.room);
             clear();
             if (c.earlierFile)

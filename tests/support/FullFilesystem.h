@@ -13,6 +13,14 @@
 
 namespace vizode::testsupport {
 
+// One save scenario on the full filesystem: whether a file of the target's name is there
+// before, how much room is left, and whether the new file fits in it.
+struct FullDiskCase {
+    bool earlierFile;
+    std::size_t room;
+    bool fits;
+};
+
 class FullFilesystem : public ::testing::Test {
 protected:
     // The size of the filesystem; a save scenario needs far less.
