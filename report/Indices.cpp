@@ -8,15 +8,7 @@ namespace vizode::report {
 
 int sequenceNumber(int task, int position)
 {
-    switch (task) {
-    case 1:
-        return position;
-    case 2:
-        return position - 26;
-    default:
-        // Task 3 alternates: red from -25 upward at odd positions, black from 1 at even ones.
-        return position % 2 != 0 ? (position + 1) / 2 - 26 : position / 2;
-    }
+    return results::SequenceLabel(task, position);
 }
 
 ErrorKind errorKind(int task, int position, int32_t pickedNumber)

@@ -15,11 +15,6 @@
 
 namespace vizode::results {
 
-// The number of the given sequence that response i (from 1, within its attempt) of task
-// t stands for: task 1 counts 1, 2, 3...; task 2 runs -25, -24, ... (red numbers counted
-// down, shown negative); task 3 alternates red and black: -25, 1, -24, 2, ...
-int SequenceLabel(int t, int i);
-
 // content is a chart as designed (chart::designContent): six series in design order.
 void clearTaskContent(chart::ChartContent& content);
 void setTaskTexts(chart::ChartContent& content, const QString& taskTitle, const QString& subjectLine);

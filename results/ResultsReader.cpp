@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -366,6 +367,24 @@ void readResultsFile(const std::string& path, ResultsSink& sink)
 std::string decodeCp1251(std::string_view bytes)
 {
     return codepage::codePage1251ToUtf8(bytes);
+}
+
+int SequenceLabel(int t, int i)
+{
+    switch (t) {
+    case 1:
+        return i;
+    case 2:
+        // The red numbers are counted down from 25 and shown negative; the rule goes
+        // on past 25 responses (26 gives 0, 27 gives 1).
+        return i - 26;
+    case 3:
+        // Red and black alternate: odd steps are red numbers from 25 down, even steps
+        // black numbers from 1 up.
+        return i % 2 != 0 ? (i + 1) / 2 - 26 : i / 2;
+    default:
+        throw std::out_of_range("task index");
+    }
 }
 
 } // namespace vizode::results

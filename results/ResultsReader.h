@@ -84,4 +84,10 @@ void readResultsData(std::string_view bytes, ResultsSink& sink);
 // Code page 1251 bytes to UTF-8.
 std::string decodeCp1251(std::string_view bytes);
 
+// The number of the given sequence that response i (from 1, within its attempt) of task
+// t stands for: task 1 counts 1, 2, 3...; task 2 runs -25, -24, ... (red numbers counted
+// down, shown negative); task 3 alternates red and black: -25, 1, -24, 2, ...
+// t outside 1..3 throws std::out_of_range.
+int SequenceLabel(int t, int i);
+
 } // namespace vizode::results
