@@ -1,10 +1,14 @@
 #pragma once
 // The errors of the analysis commands. Each carries the exact text the user must see
 // (UTF-8 in what()); the window that runs the command shows it and adds the full stop.
+// The texts that every save shares come from errors/Messages.h.
 
+#include "Messages.h"
 #include "UserError.h"
 
 #include <QString>
+
+#include <string>
 
 namespace vizode::analysis {
 
@@ -12,6 +16,10 @@ class AnalysisError : public errors::UserError {
 public:
     explicit AnalysisError(const QString& message)
         : errors::UserError(message.toStdString())
+    {
+    }
+    explicit AnalysisError(const std::string& message)
+        : errors::UserError(message)
     {
     }
     QString message() const { return QString::fromUtf8(what()); }
@@ -30,7 +38,7 @@ public:
 class EFCreateError : public AnalysisError {
 public:
     explicit EFCreateError(const QString& fileName)
-        : AnalysisError(QStringLiteral("Cannot create file %1").arg(fileName))
+        : AnalysisError(errors::cannotCreateFile(fileName.toStdString()))
     {
     }
 };
@@ -40,7 +48,7 @@ class EStreamError : public AnalysisError {
 public:
     using AnalysisError::AnalysisError;
     static EStreamError loadFailed() { return EStreamError(QStringLiteral("Failed to Load Stream")); }
-    static EStreamError saveFailed() { return EStreamError(QStringLiteral("Failed to Save Stream")); }
+    static EStreamError saveFailed() { return EStreamError(std::string(errors::FailedToSaveStream)); }
 };
 
 } // namespace vizode::analysis

@@ -1,6 +1,7 @@
 #include "ErrorDisplay.h"
 
 #include "GifErrors.h"
+#include "Messages.h"
 #include "ScreenFit.h"
 #include "UserError.h"
 
@@ -16,9 +17,7 @@ namespace vizode::app {
 
 QString displayedMessage(const QString& message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
-    return message;
+    return QString::fromStdString(errors::displayed(message.toStdString()));
 }
 
 ErrorDisplay::ErrorDisplay(QWidget* parent)
@@ -50,10 +49,7 @@ void ErrorDisplay::show(const QString& message)
 
 QString unexpectedErrorMessage(const QString& technicalText)
 {
-    QString message = QStringLiteral("Команда не выполнена: непредвиденная ошибка в программе.");
-    if (!technicalText.isEmpty())
-        message += QStringLiteral("\nСведения для сообщения об ошибке: ") + technicalText;
-    return message;
+    return QString::fromStdString(errors::unexpectedError(technicalText.toStdString()));
 }
 
 void ErrorDisplay::showUnexpected(const QString& technicalText)

@@ -21,13 +21,12 @@ namespace vizode::app {
 // The application title: caption of every error box.
 inline constexpr char16_t ApplicationTitle[] = u"ZUNT.Vizode.An";
 
-// The message as shown: a full stop is appended when the last character's code is
-// greater than that of "." ("File not found" -> "File not found."; a message ending in
-// "." or ")" stays as it is).
+// The message as shown, with the full stop that errors::displayed adds ("File not
+// found" -> "File not found."; a message ending in "." or ")" stays as it is).
 QString displayedMessage(const QString& message);
 
-// The text shown for an exception that is no user error; technicalText is its own
-// text, if any, kept for a bug report.
+// The text shown for an exception that is no user error (errors::unexpectedError);
+// technicalText is its own text, if any, kept for a bug report.
 QString unexpectedErrorMessage(const QString& technicalText);
 
 class ErrorDisplay {

@@ -1,6 +1,7 @@
 #include "KLan.h"
 
 #include "About.h"
+#include "BusyCursor.h"
 #include "ChartDesign.h"
 #include "ChartViews.h"
 #include "FileNames.h"
@@ -30,15 +31,6 @@ namespace {
 // Wayland tells a program nothing of the compositor's panels: the available area is the
 // whole screen there. A window made to fit the screen keeps this much room for a panel.
 constexpr int UnknownPanelAllowance = 48;
-
-// The busy cursor for the length of a command, restored on every way out of it.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -404,7 +396,7 @@ void TForm1::mmOpenClick()
         return;
 
     // Restored on every way out: a failed load must not leave the hourglass.
-    BusyCursor busy;
+    dialogs::BusyCursor busy;
     results::ChartSetSink sink(*m_chartSet, m_subject);
     m_resultsFileName = *chosen;
     m_examination = {};

@@ -1,25 +1,10 @@
 #include "KLan.h"
 
+#include "BusyCursor.h"
 #include "ComparisonWindow.h"
-#include "FileNames.h"
-#include "Report.h"
-
-#include <QFileInfo>
-#include <QGuiApplication>
+#include "ReportCommands.h"
 
 namespace vizode::app {
-
-namespace {
-
-class CompareBusyCursor {
-public:
-    CompareBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CompareBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    CompareBusyCursor(const CompareBusyCursor&) = delete;
-    CompareBusyCursor& operator=(const CompareBusyCursor&) = delete;
-};
-
-} // namespace
 
 // Сравнить…: the loaded examination (A) against a second results file (B), chosen in the
 // dialog of Data. B is read in full before anything changes, so a file that cannot be
@@ -41,7 +26,7 @@ void TForm1::compareClick()
     if (!chosen)
         return;
 
-    CompareBusyCursor busy;
+    dialogs::BusyCursor busy;
     const report::Examination other = report::readExamination(chosen->toStdString());
     const report::ComparisonContent content =
         report::comparisonContent(m_examination, report::displayFileName(m_resultsFileName), other,
@@ -54,31 +39,13 @@ void TForm1::compareClick()
     m_comparisonWindow->activateWindow();
 }
 
-// Сохранить отчёт… of the comparison window: the comparison as a PDF, proposed as
-// "<stem A> - <stem B> Vizode.pdf" in Results/, each stem in its safe form.
+// Сохранить отчёт… of the comparison window.
 void TForm1::comparisonSaveClick()
 {
     if (!m_comparisonWindow)
         return;
-    const report::ComparisonContent& content = m_comparisonWindow->content();
-    m_comparisonReportDialog.filter = QStringLiteral("PDF Files (*.pdf)|*.PDF");
-    m_comparisonReportDialog.overwritePrompt = true;
-    m_comparisonReportDialog.enableSizing = true;
-    m_comparisonReportDialog.initialDir = m_exeDir + QStringLiteral("Results");
-    m_comparisonReportDialog.title = QStringLiteral("Запись сравнения в pdf-файл");
-    m_comparisonReportDialog.fileName = m_exeDir + QStringLiteral("Results/") + dialogs::safeFileStem(content.stemA)
-        + QStringLiteral(" - ") + dialogs::safeFileStem(content.stemB) + QStringLiteral(" Vizode.pdf");
-    const std::optional<QString> chosen = m_dialogs->saveFile(m_comparisonWindow, m_comparisonReportDialog);
-    if (!chosen)
-        return;
-    m_comparisonReportDialog.fileName = *chosen;
-    // As with the report: the file gets the .pdf extension, and a file of the changed
-    // name that the dialog did not ask about is not replaced without asking.
-    const QString target = dialogs::changeFileExt(*chosen, QStringLiteral(".pdf"));
-    if (target != *chosen && QFileInfo::exists(target) && !m_dialogs->confirmReplace(m_comparisonWindow, target))
-        return;
-    CompareBusyCursor busy;
-    report::writeComparisonPdf(content, target);
+    report::runComparisonSave({m_comparisonWindow, *m_dialogs, m_comparisonReportDialog, m_exeDir},
+                              m_comparisonWindow->content());
 }
 
 } // namespace vizode::app

@@ -3,10 +3,10 @@
 #include "FileNames.h"
 #include "GifImage.h"
 #include "ImageToBitmap.h"
+#include "SaveTarget.h"
 #include "ScreenCapture.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QWidget>
 
 namespace vizode::exporting {
@@ -73,21 +73,17 @@ void runChartExport(ChartPicture picture, const ChartExportContext& context,
     // under it have repainted.
     settleScreen();
 
-    // The dialog asked about replacing the name it returned; a changed extension names
-    // another file, which is not replaced without asking either.
-    const QString target = dialogs::changeFileExt(*chosen, QStringLiteral(".gif"));
-    if (target != *chosen && QFileInfo::exists(target)) {
-        if (!context.dialogs.confirmReplace(context.window, target))
-            return;
-        // The question box covered the charts as well.
-        settleScreen();
-    }
+    // A question about replacing a file of the changed name covered the charts as well.
+    const std::optional<QString> target =
+        dialogs::saveTarget(context.dialogs, context.window, *chosen, QStringLiteral(".gif"), settleScreen);
+    if (!target)
+        return;
 
     const QRect rect = captureRect();
     const QImage captured =
         CaptureScreenRect(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(),
                           context.window);
-    writeGifFile(captured, target, &context.gifWork);
+    writeGifFile(captured, *target, &context.gifWork);
 }
 
 } // namespace vizode::exporting

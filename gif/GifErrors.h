@@ -31,7 +31,7 @@ public:
     EAbort() : GifError("Operation aborted") {}
 };
 
-// The target file cannot be created ("Cannot create file %s").
+// The target file cannot be created ("Cannot create file <name>", errors::cannotCreateFile).
 class EFCreateError : public GifError {
 public:
     using GifError::GifError;

@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "ChartDesign.h"
+#include "Messages.h"
 #include "ReportLayout.h"
 #include "SafeFile.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace vizode::report {
 
@@ -518,12 +520,12 @@ void layOutReport(PageWriter& page, const ReportContent& content, const Analysis
 
 ReportWriteError ReportWriteError::createFailed(const QString& fileName)
 {
-    return ReportWriteError(QStringLiteral("Cannot create file %1").arg(fileName).toStdString());
+    return ReportWriteError(errors::cannotCreateFile(fileName.toStdString()));
 }
 
 ReportWriteError ReportWriteError::saveFailed()
 {
-    return ReportWriteError("Failed to Save Stream");
+    return ReportWriteError(std::string(errors::FailedToSaveStream));
 }
 
 QString displayFileName(const QString& path)

@@ -49,7 +49,7 @@ struct ReportContent {
 };
 
 // A report that cannot be written, with the text the user sees: "Cannot create file
-// %1" or "Failed to Save Stream", as for the other files the program saves.
+// %1" or "Failed to Save Stream", the texts every save shares (errors/Messages.h).
 class ReportWriteError : public errors::UserError {
 public:
     using errors::UserError::UserError;
