@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "AnalysisDocument.h"
+#include "AnalysisErrors.h"
 #include "BatchPictures.h"
 #include "ChartExport.h"
 #include "FileNames.h"
@@ -9,10 +10,12 @@
 #include "GroupReport.h"
 #include "GroupStatistics.h"
 #include "Indices.h"
+#include "Messages.h"
 #include "PersonTable.h"
 #include "Report.h"
 #include "ResultsReader.h"
 #include "SafeFile.h"
+#include "UserError.h"
 
 #include <QDate>
 #include <QDir>
@@ -57,11 +60,32 @@ extern "C" void onInterrupt(int signal)
 
 // The window's rule for shown messages: a full stop after a last character that sorts
 // after ".".
-QString displayed(const QString& message)
+QString displayed(const std::string& message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
-    return message;
+    return QString::fromStdString(errors::displayed(message));
+}
+
+// The message for the exception being handled, told apart as the window tells it: a
+// user error shows its own text; anything else is a fault of the program, shown as the
+// unexpected error with its technical text after it. Call only inside a catch block.
+QString currentFailure()
+{
+    try {
+        throw;
+    } catch (const errors::UserError& error) {
+        return displayed(error.what());
+    } catch (const std::exception& error) {
+        return displayed(errors::unexpectedError(error.what()));
+    } catch (...) {
+        return displayed(errors::unexpectedError({}));
+    }
+}
+
+// A table's bytes could not all be written: "<table>: Failed to Save Stream."
+QString failedToSave(const QString& name)
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(name),
+                                        displayed(std::string(errors::FailedToSaveStream)));
 }
 
 const char* const CsvHeadings[] = {"Файл", "Испытуемый", "Основа имени", "Задание", "Попытка", "Ответов",
@@ -131,16 +155,13 @@ void appendFigureRows(std::string& out, const std::string& file, const report::E
     }
 }
 
-// Stops the reader once lines 1 and 2 are known.
-struct StemKnown {};
+// Keeps line 2 and lets the rest of the file go by. The reader has the whole file in
+// memory before it hands over line 1, so reading on to the end costs only the parsing
+// of the numbers.
 class StemSink final : public results::ResultsSink {
 public:
     std::string fileStem;
-    void subjectRead(const std::string&, const std::string& stem) override
-    {
-        fileStem = results::decodeCp1251(stem);
-        throw StemKnown{};
-    }
+    void subjectRead(const std::string&, const std::string& stem) override { fileStem = results::decodeCp1251(stem); }
     void taskStarted(int) override {}
     void taskTitleRead(int, const std::string&) override {}
     void attemptFound(int, int) override {}
@@ -148,15 +169,14 @@ public:
 };
 
 // The FileStem of a results file; empty when it cannot be read (reading it again later
-// reports why).
+// reports why). A file that fails after line 2 still has its stem.
 QString fileStemOf(const QString& path)
 {
     StemSink sink;
     try {
         results::readResultsFile(QFile::encodeName(path).toStdString(), sink);
-    } catch (const StemKnown&) {
-        return QString::fromStdString(sink.fileStem);
     } catch (const std::exception&) {
+        // The file's own run reads it again and reports the failure there.
     }
     return QString::fromStdString(sink.fileStem);
 }
@@ -174,9 +194,15 @@ struct Outcome {
     int chartsWithoutTasks = 0; // pictures not written: the file holds none of their tasks
 };
 
-class FileFailed : public std::runtime_error {
+// A file whose outputs would take the names of an earlier file's.
+class OutputNamesTaken : public errors::UserError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit OutputNamesTaken(const QString& earlierFile)
+        : errors::UserError(QStringLiteral("имена выходных файлов совпадают с файлом %1 (та же вторая строка)")
+                                .arg(QDir::toNativeSeparators(earlierFile))
+                                .toStdString())
+    {
+    }
 };
 
 struct Job {
@@ -194,7 +220,7 @@ std::unique_ptr<QTextDocument> companionAnalysis(const QString& resultsFile)
         return nullptr;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file %1").arg(name).toStdString());
+        throw analysis::EFOpenError(name);
     const QByteArray bytes = analysis::readAnalysisBytes(file);
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(analysis::analysisDefaultFont());
@@ -241,9 +267,7 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             return outcome;
 
         if (!claimedBy.isEmpty())
-            throw FileFailed(QStringLiteral("имена выходных файлов совпадают с файлом %1 (та же вторая строка)")
-                                 .arg(QDir::toNativeSeparators(claimedBy))
-                                 .toStdString());
+            throw OutputNamesTaken(claimedBy);
         const QString stem = dialogs::safeFileStem(QString::fromStdString(examination.fileStem));
         const QString gif12 = job.outDir + stem + exporting::exportNameSuffix(exporting::ChartPicture::Charts12);
         const QString gif3 = job.outDir + stem + exporting::exportNameSuffix(exporting::ChartPicture::Chart3);
@@ -291,8 +315,8 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             content.analysis = analysis.get();
             report::writeReportPdf(content, pdf);
         }
-    } catch (const std::exception& error) {
-        const QString message = displayed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        const QString message = currentFailure();
         outcome.error = shownPath + QStringLiteral(": ") + message;
         if (!read)
             outcome.leftOutReason = message.toStdString();
@@ -339,12 +363,12 @@ std::unique_ptr<savefile::SafeFile> openTable(const QString& name, const std::st
     }
     auto file = std::make_unique<savefile::SafeFile>(QFile::encodeName(name).toStdString());
     if (!file->open()) {
-        print(errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QStringLiteral("Cannot create file %1").arg(name))));
+        print(errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(errors::cannotCreateFile(name.toStdString()))));
         return nullptr;
     }
     if (!file->write(head)) {
         file->cancel();
-        print(errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n").arg(QDir::toNativeSeparators(name)));
+        print(errors, QStringLiteral("vizode-batch: %1\n").arg(failedToSave(name)));
         return nullptr;
     }
     return file;
@@ -368,7 +392,7 @@ struct OpenTable {
             return true;
         if (failed || !file->commit()) {
             file->cancel();
-            print(errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n").arg(QDir::toNativeSeparators(name)));
+            print(errors, QStringLiteral("vizode-batch: %1\n").arg(failedToSave(name)));
             failed = true;
         }
         return !failed;
@@ -766,10 +790,9 @@ int runCompare(const BatchOptions& options, const BatchStreams& streams)
     for (int i = 0; i < 2; ++i) {
         try {
             examinations[static_cast<std::size_t>(i)] = report::readExamination(QFile::encodeName(options.compare[i]).toStdString());
-        } catch (const std::exception& error) {
-            print(streams.errors, QStringLiteral("%1: %2\n")
-                                      .arg(QDir::toNativeSeparators(options.compare[i]),
-                                           displayed(QString::fromUtf8(error.what()))));
+        } catch (...) {
+            print(streams.errors,
+                  QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(options.compare[i]), currentFailure()));
             return 1;
         }
     }
@@ -791,8 +814,8 @@ int runCompare(const BatchOptions& options, const BatchStreams& streams)
                                   report::displayFileName(options.compare[1]), QDate::currentDate());
     try {
         report::writeComparisonPdf(content, name);
-    } catch (const std::exception& error) {
-        print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QString::fromUtf8(error.what()))));
+    } catch (...) {
+        print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(currentFailure()));
         return 1;
     }
     if (content.comparison.note)
@@ -1079,10 +1102,10 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
         content.date = QDate::currentDate();
         try {
             if (!QDir().mkpath(QFileInfo(options.summaryFile).absolutePath()))
-                throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(options.summaryFile).toStdString());
+                throw errors::UserError(errors::cannotCreateFile(options.summaryFile.toStdString()));
             report::writeGroupPdf(content, options.summaryFile);
-        } catch (const std::exception& error) {
-            print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QString::fromUtf8(error.what()))));
+        } catch (...) {
+            print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(currentFailure()));
             summarySaved = false;
         }
     }
