@@ -3,6 +3,7 @@
 #include "AnalysisDocument.h"
 #include "AnalysisErrors.h"
 #include "BatchPictures.h"
+#include "BatchPlatform.h"
 #include "ChartExport.h"
 #include "FileNames.h"
 #include "ComparisonReport.h"
@@ -41,22 +42,9 @@
 #include <thread>
 #include <utility>
 
-#include <malloc.h>
-#include <signal.h>
-
 namespace vizode::batch {
 
 namespace {
-
-// The signal that asked the run to stop; 0 while none has. Set from the signal handler,
-// so a lock-free atomic and nothing else.
-std::atomic<int> interruptSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void onInterrupt(int signal)
-{
-    interruptSignal.store(signal);
-}
 
 // The window's rule for shown messages: a full stop after a last character that sorts
 // after ".".
@@ -440,29 +428,6 @@ std::string csvField(const std::string& text, char separator)
     }
     out += '"';
     return out;
-}
-
-void keepFreedMemory()
-{
-    // Blocks up to 64 MiB come from the heap rather than from a mapping of their own
-    // (a chart picture is 1.5 MB, a report's buffers a few), and up to 64 MiB free at the
-    // top of a heap stay there; fixed values also stop the library from moving its
-    // thresholds on its own. The run's peak is what stays, so memory does not grow with
-    // the number of files.
-    constexpr int Keep = 64 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, Keep);
-    mallopt(M_TRIM_THRESHOLD, Keep);
-}
-
-void installInterruptHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    // Interrupted system calls resume: the files in flight are finished, not broken off.
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 QString versionText()
@@ -1023,7 +988,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             // The signal handler cannot wake this wait, so it looks for an interrupt
             // every tenth of a second.
             while (done.count(i) == 0) {
-                if (!stopping && interruptSignal.load() != 0) {
+                if (!stopping && interruptSignal() != 0) {
                     stopping = true;
                     room.notify_all();
                 }
@@ -1061,7 +1026,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             open->file->cancel();
             notWritten += QStringLiteral(", таблица %1 не записана").arg(QDir::toNativeSeparators(open->name));
         }
-        const int signal = interruptSignal.load();
+        const int signal = interruptSignal();
         print(streams.errors, QStringLiteral("vizode-batch: прервано (%1): обработано файлов %2 из %3%4\n")
                                   .arg(signal == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT"))
                                   .arg(handled)

@@ -15,6 +15,7 @@
 // Page faults per file are printed for the full runs; --plain-heap leaves the C library's
 // heap settings as they are, to compare with the settings vizode-batch makes.
 
+#include "BatchPlatform.h"
 #include "BatchRun.h"
 
 #include <QApplication>
