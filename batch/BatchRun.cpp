@@ -464,6 +464,18 @@ QString usageText()
         "130 и 143 — прервано (SIGINT, SIGTERM).\n");
 }
 
+// The arguments are read here rather than by QCommandLineParser, which cannot give the
+// tool's described usage and messages:
+// - "--compare A.txt B.txt" takes two values; a QCommandLineParser option takes one, so
+//   B.txt would be a positional argument like any other, and "B.txt --compare A.txt" or
+//   "--compare A.txt --out o B.txt" could not be told from the described form.
+// - Its failures are English sentences ("Missing value after '--out'.", "Unknown options:
+//   e, l, p." for "-help", "Unexpected value after '--gif'.") that keep neither the
+//   argument as typed ("неизвестный параметр -help", "неизвестный параметр --gif=yes") nor
+//   the order of the arguments (a missing value outranks an unknown option whatever
+//   stands first), while here the first wrong argument decides the message. Keeping them
+//   would need a second scan of the arguments beside the parser.
+// - "--help=…" asks for the help here; it refuses it.
 ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultOutDir, int defaultJobs)
 {
     ParsedOptions parsed;

@@ -111,6 +111,36 @@ TEST(BatchOptionsTest, WrongUsageIsRefused)
     }
 }
 
+// The message names the first wrong argument as it was typed, whatever follows it.
+TEST(BatchOptionsTest, TheFirstWrongArgumentDecidesTheMessage)
+{
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{"--jobs", "0", "--bogus", "x"}, QStringLiteral("--jobs ждёт число от 1 до 256")},
+        {{"--bogus", "--out"}, QStringLiteral("неизвестный параметр --bogus")},
+        {{"-help", "x"}, QStringLiteral("неизвестный параметр -help")},
+        {{"--gif=yes", "x"}, QStringLiteral("неизвестный параметр --gif=yes")},
+        {{"x", "--out"}, QStringLiteral("параметру --out нужно значение")},
+        {{"--out=", "x"}, QStringLiteral("параметру --out нужно значение")},
+        {{"x", "--compare", "a.txt"}, QStringLiteral("параметру --compare нужны два файла")},
+        {{"--compare", "a.txt", "", "x"}, QStringLiteral("параметру --compare нужны два файла")},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions parsed = parseOptions(c.arguments, QStringLiteral("/out"), 4);
+        EXPECT_FALSE(parsed.options.has_value()) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(parsed.error, c.error) << c.arguments.join(u' ').toStdString();
+    }
+    // "-" is a path; after "--" every argument is one; "--help=…" asks for the help.
+    const ParsedOptions paths = parseOptions({"-", "--", "--jobs"}, QStringLiteral("/out"), 4);
+    ASSERT_TRUE(paths.options.has_value()) << paths.error.toStdString();
+    EXPECT_EQ(paths.options->paths, (QStringList{"-", "--jobs"}));
+    const ParsedOptions help = parseOptions({"--help=all"}, QStringLiteral("/out"), 4);
+    ASSERT_TRUE(help.options.has_value());
+    EXPECT_TRUE(help.options->help);
+}
+
 TEST(BatchOptionsTest, DefaultsAndChoices)
 {
     struct Case {
