@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <tuple>
@@ -435,14 +436,44 @@ TEST_F(BatchTest, TableFormsDifferInSeparatorAndDecimalMarkOnly)
 // A PDF as a reader sees it: the text of each page, the pages parted by form feeds
 // (pdftotext); empty when poppler-utils are missing or the file is no PDF. The bytes
 // themselves carry the time of writing.
+// Started by posix_spawn rather than QProcess: QProcess starts its child as a vfork
+// that runs in this process's memory until it executes the program, and under
+// ThreadSanitizer that child goes through the sanitizer's interceptors on the state of
+// this process's main thread; the sanitizer then misses the main thread's later locks
+// and reports false races on everything the next run of the batch's workers shares with
+// it (this test runs the batch in this process, between its reads of the reports).
 QByteArray pdfPages(const QString& file)
 {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(60000) || pdftotext.exitStatus() != QProcess::NormalExit
-        || pdftotext.exitCode() != 0)
+    int output[2];
+    if (::pipe(output) != 0)
         return QByteArray();
-    return pdftotext.readAllStandardOutput();
+    std::string path = QFile::encodeName(file).toStdString();
+    std::string program = "pdftotext";
+    std::string layout = "-layout";
+    std::string toStandardOutput = "-";
+    char* argv[] = {program.data(), layout.data(), path.data(), toStandardOutput.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    QByteArray text;
+    char buffer[64 * 1024];
+    for (ssize_t n; spawned == 0 && (n = ::read(output[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(buffer, n);
+    }
+    ::close(output[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QByteArray();
+    return text;
 }
 
 // Pictures, reports and the table of one run with 1, 2 and 4 jobs: the GIFs and the table
@@ -1025,9 +1056,9 @@ TEST(BatchProgramTest, FiftyMegabyteLinesGiveOutputsOfOrdinarySize)
     ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << fileBytes(errorsFile).toStdString();
-#if !defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build keeps freed blocks in quarantine and adds shadow memory, so
-    // its peak says nothing of the program's own.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizer builds keep freed blocks in quarantine and add shadow memory, so
+    // their peak says nothing of the program's own.
     EXPECT_LE(qint64(usage.ru_maxrss) * 1024, 2 * inputSize + 64 * 1024 * 1024);
 #endif
 
