@@ -9,6 +9,7 @@
 #include "GiflibDecode.h"
 #include "QtFiles.h"
 #include "ResultsFile.h"
+#include "SpawnedProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <tuple>
@@ -436,44 +436,14 @@ TEST_F(BatchTest, TableFormsDifferInSeparatorAndDecimalMarkOnly)
 // A PDF as a reader sees it: the text of each page, the pages parted by form feeds
 // (pdftotext); empty when poppler-utils are missing or the file is no PDF. The bytes
 // themselves carry the time of writing.
-// Started by posix_spawn rather than QProcess: QProcess starts its child as a vfork
-// that runs in this process's memory until it executes the program, and under
-// ThreadSanitizer that child goes through the sanitizer's interceptors on the state of
-// this process's main thread; the sanitizer then misses the main thread's later locks
-// and reports false races on everything the next run of the batch's workers shares with
-// it (this test runs the batch in this process, between its reads of the reports).
 QByteArray pdfPages(const QString& file)
 {
-    int output[2];
-    if (::pipe(output) != 0)
+    SpawnedProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitStatus() != QProcess::NormalExit
+        || pdftotext.exitCode() != 0)
         return QByteArray();
-    std::string path = QFile::encodeName(file).toStdString();
-    std::string program = "pdftotext";
-    std::string layout = "-layout";
-    std::string toStandardOutput = "-";
-    char* argv[] = {program.data(), layout.data(), path.data(), toStandardOutput.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    QByteArray text;
-    char buffer[64 * 1024];
-    for (ssize_t n; spawned == 0 && (n = ::read(output[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        text.append(buffer, n);
-    }
-    ::close(output[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return QByteArray();
-    return text;
+    return pdftotext.readAllStandardOutput();
 }
 
 // Pictures, reports and the table of one run with 1, 2 and 4 jobs: the GIFs and the table
@@ -724,7 +694,7 @@ struct CalcCell {
 std::vector<std::vector<CalcCell>> calcImport(const QString& soffice, const QString& csv, const QString& filterOptions)
 {
     QTemporaryDir work;
-    QProcess calc;
+    SpawnedProcess calc;
     calc.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
                          QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:") + filterOptions,
                          QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"), work.path(), csv});
@@ -808,7 +778,7 @@ TEST(BatchCalcTest, BothFormsOpenWithNumbersAsNumbersAndTextsExact)
 
 TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
 {
-    QProcess program;
+    SpawnedProcess program;
     program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), {QStringLiteral("--help")});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
@@ -963,7 +933,7 @@ TEST(BatchProgramTest, InterruptLeavesOnlyWholeOutputsAndSaysHowFarItCame)
         const QString personTable = dir.filePath(QStringLiteral("p.csv"));
         writeBytes(table, "earlier table");
         writeBytes(personTable, "earlier people");
-        QProcess program;
+        SpawnedProcess program;
         program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
                       {QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--force"), QStringLiteral("--jobs"),
                        QStringLiteral("2"), QStringLiteral("--out"), out, QStringLiteral("--csv"), table,
