@@ -19,6 +19,20 @@ extern char** environ;
 
 namespace vizode::batch {
 
+namespace {
+
+// The texts as the array of pointers that exec wants, ended by a null pointer.
+std::vector<char*> pointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
 SpawnedProcess::~SpawnedProcess()
 {
     stop();
@@ -54,20 +68,14 @@ void SpawnedProcess::start(const QString& program, const QStringList& arguments)
     m_status = QProcess::NormalExit;
     m_exitCode = 0;
 
-    std::vector<std::string> texts{QFile::encodeName(program).toStdString()};
+    std::vector<std::string> arguments8{QFile::encodeName(program).toStdString()};
     for (const QString& argument : arguments)
-        texts.push_back(argument.toStdString());
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables;
+        arguments8.push_back(argument.toStdString());
+    std::vector<std::string> variables8;
     for (const QString& variable : m_environment)
-        variables.push_back(variable.toStdString());
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
+        variables8.push_back(variable.toStdString());
+    std::vector<char*> argv = pointersTo(arguments8);
+    std::vector<char*> envp = pointersTo(variables8);
 
     int output[2];
     int errors[2];
