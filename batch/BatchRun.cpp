@@ -53,21 +53,6 @@ QString displayed(const std::string& message)
     return QString::fromStdString(errors::displayed(message));
 }
 
-// The message for the exception being handled, told apart as the window tells it: a
-// user error shows its own text; anything else is a fault of the program, shown as the
-// unexpected error with its technical text after it. Call only inside a catch block.
-QString currentFailure()
-{
-    try {
-        throw;
-    } catch (const errors::UserError& error) {
-        return displayed(error.what());
-    } catch (const std::exception& error) {
-        return displayed(errors::unexpectedError(error.what()));
-    } catch (...) {
-        return displayed(errors::unexpectedError({}));
-    }
-}
 
 // A table's bytes could not all be written: "<table>: Failed to Save Stream."
 QString failedToSave(const QString& name)
@@ -304,7 +289,7 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             report::writeReportPdf(content, pdf);
         }
     } catch (...) {
-        const QString message = currentFailure();
+        const QString message = failureMessage();
         outcome.error = shownPath + QStringLiteral(": ") + message;
         if (!read)
             outcome.leftOutReason = message.toStdString();
@@ -388,6 +373,19 @@ struct OpenTable {
 };
 
 } // namespace
+
+QString failureMessage()
+{
+    try {
+        throw;
+    } catch (const errors::UserError& error) {
+        return displayed(error.what());
+    } catch (const std::exception& error) {
+        return displayed(errors::unexpectedError(error.what()));
+    } catch (...) {
+        return displayed(errors::unexpectedError({}));
+    }
+}
 
 CsvForm csvForm(const BatchOptions& options)
 {
@@ -769,7 +767,7 @@ int runCompare(const BatchOptions& options, const BatchStreams& streams)
             examinations[static_cast<std::size_t>(i)] = report::readExamination(QFile::encodeName(options.compare[i]).toStdString());
         } catch (...) {
             print(streams.errors,
-                  QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(options.compare[i]), currentFailure()));
+                  QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(options.compare[i]), failureMessage()));
             return 1;
         }
     }
@@ -792,7 +790,7 @@ int runCompare(const BatchOptions& options, const BatchStreams& streams)
     try {
         report::writeComparisonPdf(content, name);
     } catch (...) {
-        print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(currentFailure()));
+        print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(failureMessage()));
         return 1;
     }
     if (content.comparison.note)
@@ -1082,7 +1080,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
                 throw errors::UserError(errors::cannotCreateFile(options.summaryFile.toStdString()));
             report::writeGroupPdf(content, options.summaryFile);
         } catch (...) {
-            print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(currentFailure()));
+            print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(failureMessage()));
             summarySaved = false;
         }
     }

@@ -93,6 +93,12 @@ struct BatchStreams {
 // Needs a QApplication (the attempt buttons are drawn by widgets once, on this thread).
 int runBatch(const BatchOptions& options, const BatchStreams& streams);
 
+// The message for the exception being handled, told apart as the window tells it: a
+// user error (errors::UserError) shows its own text; anything else is a fault of the
+// program, shown as the unexpected error with its technical text after it; both with the
+// window's full stop. Call only inside a catch block.
+QString failureMessage();
+
 // One CSV field as RFC 4180 wants it: quoted when it holds the separator, a semicolon, a
 // quote, a CR or an LF (or starts or ends with a blank), quotes doubled.
 std::string csvField(const std::string& text, char separator = ',');

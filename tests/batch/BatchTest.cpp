@@ -10,6 +10,7 @@
 #include "QtFiles.h"
 #include "ResultsFile.h"
 #include "SpawnedProcess.h"
+#include "UserError.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,8 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <tuple>
 
 #include <fcntl.h>
@@ -140,6 +143,34 @@ TEST(BatchOptionsTest, TheFirstWrongArgumentDecidesTheMessage)
     const ParsedOptions help = parseOptions({"--help=all"}, QStringLiteral("/out"), 4);
     ASSERT_TRUE(help.options.has_value());
     EXPECT_TRUE(help.options->help);
+}
+
+// A user error keeps its own text; any other exception is a fault of the program, shown
+// as the window shows one.
+TEST(BatchMessagesTest, UserErrorsAreToldFromFaultsAsInTheWindow)
+{
+    const QString unexpected = QStringLiteral("Команда не выполнена: непредвиденная ошибка в программе.");
+    const struct {
+        std::function<void()> fail;
+        QString message;
+    } cases[] = {
+        {[] { throw errors::UserError("File not found"); }, QStringLiteral("File not found.")},
+        {[] { throw errors::UserError("Cannot create file /a/b.pdf"); }, QStringLiteral("Cannot create file /a/b.pdf.")},
+        {[] { throw std::out_of_range("task index"); },
+         unexpected + QStringLiteral("\nСведения для сообщения об ошибке: task index.")},
+        {[] { throw std::runtime_error("Cannot create file x"); },
+         unexpected + QStringLiteral("\nСведения для сообщения об ошибке: Cannot create file x.")},
+        {[] { throw 42; }, unexpected},
+    };
+    for (const auto& c : cases) {
+        QString shown;
+        try {
+            c.fail();
+        } catch (...) {
+            shown = failureMessage();
+        }
+        EXPECT_EQ(shown, c.message);
+    }
 }
 
 TEST(BatchOptionsTest, DefaultsAndChoices)
