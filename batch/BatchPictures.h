@@ -5,9 +5,11 @@
 // fills them, on the work panel's background, with the attempt buttons (enabled where
 // the attempt has responses) as the window shows them.
 //
-// ChartStage is made once on the main thread: it holds the charts' design content, the
-// work panel's colour and the pictures of the attempt buttons, which only widgets can
-// draw. Everything else here is plain painting onto QImage and runs on any thread.
+// The sizes and places of the charts, their design and the way a file fills them are the
+// window's own (chart::ChartDesign, results::ChartFill). ChartStage is made once on the
+// main thread: it holds the charts' design content, the work panel's colour and the
+// pictures of the attempt buttons, which only widgets can draw. Everything else here is
+// plain painting onto QImage and runs on any thread.
 
 #include "ChartPainter.h"
 #include "Figures.h"
@@ -37,17 +39,17 @@ private:
 };
 
 // The content of the three charts after the window has opened examination in a fresh
-// start: the design content, then, per task of the file, the series emptied, title, foot
-// and bottom-axis increment set and every response plotted.
+// start: the design content, then each task of the file filled as the window fills it.
 std::array<chart::ChartContent, 3> chartContents(const report::Examination& examination, const ChartStage& stage);
 
 // Whether attempt a of task t has responses in the file, i.e. its button is enabled.
 bool attemptEnabled(const report::Examination& examination, int t, int a);
 
-// 1023 x 369 from the client area's origin: charts 1 and 2 side by side.
+// The capture of charts 1 and 2 from the work panel's origin: both side by side, with
+// chart 3 showing right of chart 2.
 QImage charts12Picture(const std::array<chart::ChartContent, 3>& charts, const report::Examination& examination,
                        const ChartStage& stage);
-// The task 3 chart's client area, 1023 x 369.
+// The task 3 chart's client area.
 QImage chart3Picture(const std::array<chart::ChartContent, 3>& charts, const report::Examination& examination,
                      const ChartStage& stage);
 

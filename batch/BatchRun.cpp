@@ -1,7 +1,9 @@
 #include "BatchRun.h"
 
 #include "AnalysisDocument.h"
+#include "AnalysisErrors.h"
 #include "BatchPictures.h"
+#include "BatchPlatform.h"
 #include "ChartExport.h"
 #include "FileNames.h"
 #include "ComparisonReport.h"
@@ -9,10 +11,12 @@
 #include "GroupReport.h"
 #include "GroupStatistics.h"
 #include "Indices.h"
+#include "Messages.h"
 #include "PersonTable.h"
 #include "Report.h"
 #include "ResultsReader.h"
 #include "SafeFile.h"
+#include "UserError.h"
 
 #include <QDate>
 #include <QDir>
@@ -38,30 +42,23 @@
 #include <thread>
 #include <utility>
 
-#include <malloc.h>
-#include <signal.h>
-
 namespace vizode::batch {
 
 namespace {
 
-// The signal that asked the run to stop; 0 while none has. Set from the signal handler,
-// so a lock-free atomic and nothing else.
-std::atomic<int> interruptSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void onInterrupt(int signal)
-{
-    interruptSignal.store(signal);
-}
-
 // The window's rule for shown messages: a full stop after a last character that sorts
 // after ".".
-QString displayed(const QString& message)
+QString displayed(const std::string& message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
-    return message;
+    return QString::fromStdString(errors::displayed(message));
+}
+
+
+// A table's bytes could not all be written: "<table>: Failed to Save Stream."
+QString failedToSave(const QString& name)
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(name),
+                                        displayed(std::string(errors::FailedToSaveStream)));
 }
 
 const char* const CsvHeadings[] = {"Файл", "Испытуемый", "Основа имени", "Задание", "Попытка", "Ответов",
@@ -131,16 +128,13 @@ void appendFigureRows(std::string& out, const std::string& file, const report::E
     }
 }
 
-// Stops the reader once lines 1 and 2 are known.
-struct StemKnown {};
+// Keeps line 2 and lets the rest of the file go by. The reader has the whole file in
+// memory before it hands over line 1, so reading on to the end costs only the parsing
+// of the numbers.
 class StemSink final : public results::ResultsSink {
 public:
     std::string fileStem;
-    void subjectRead(const std::string&, const std::string& stem) override
-    {
-        fileStem = results::decodeCp1251(stem);
-        throw StemKnown{};
-    }
+    void subjectRead(const std::string&, const std::string& stem) override { fileStem = results::decodeCp1251(stem); }
     void taskStarted(int) override {}
     void taskTitleRead(int, const std::string&) override {}
     void attemptFound(int, int) override {}
@@ -148,15 +142,14 @@ public:
 };
 
 // The FileStem of a results file; empty when it cannot be read (reading it again later
-// reports why).
+// reports why). A file that fails after line 2 still has its stem.
 QString fileStemOf(const QString& path)
 {
     StemSink sink;
     try {
         results::readResultsFile(QFile::encodeName(path).toStdString(), sink);
-    } catch (const StemKnown&) {
-        return QString::fromStdString(sink.fileStem);
     } catch (const std::exception&) {
+        // The file's own run reads it again and reports the failure there.
     }
     return QString::fromStdString(sink.fileStem);
 }
@@ -174,9 +167,15 @@ struct Outcome {
     int chartsWithoutTasks = 0; // pictures not written: the file holds none of their tasks
 };
 
-class FileFailed : public std::runtime_error {
+// A file whose outputs would take the names of an earlier file's.
+class OutputNamesTaken : public errors::UserError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit OutputNamesTaken(const QString& earlierFile)
+        : errors::UserError(QStringLiteral("имена выходных файлов совпадают с файлом %1 (та же вторая строка)")
+                                .arg(QDir::toNativeSeparators(earlierFile))
+                                .toStdString())
+    {
+    }
 };
 
 struct Job {
@@ -194,7 +193,7 @@ std::unique_ptr<QTextDocument> companionAnalysis(const QString& resultsFile)
         return nullptr;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file %1").arg(name).toStdString());
+        throw analysis::EFOpenError(name);
     const QByteArray bytes = analysis::readAnalysisBytes(file);
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(analysis::analysisDefaultFont());
@@ -241,9 +240,7 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             return outcome;
 
         if (!claimedBy.isEmpty())
-            throw FileFailed(QStringLiteral("имена выходных файлов совпадают с файлом %1 (та же вторая строка)")
-                                 .arg(QDir::toNativeSeparators(claimedBy))
-                                 .toStdString());
+            throw OutputNamesTaken(claimedBy);
         const QString stem = dialogs::safeFileStem(QString::fromStdString(examination.fileStem));
         const QString gif12 = job.outDir + stem + exporting::exportNameSuffix(exporting::ChartPicture::Charts12);
         const QString gif3 = job.outDir + stem + exporting::exportNameSuffix(exporting::ChartPicture::Chart3);
@@ -291,8 +288,8 @@ Outcome processFile(const Job& job, const QString& path, const QString& claimedB
             content.analysis = analysis.get();
             report::writeReportPdf(content, pdf);
         }
-    } catch (const std::exception& error) {
-        const QString message = displayed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        const QString message = failureMessage();
         outcome.error = shownPath + QStringLiteral(": ") + message;
         if (!read)
             outcome.leftOutReason = message.toStdString();
@@ -339,12 +336,12 @@ std::unique_ptr<savefile::SafeFile> openTable(const QString& name, const std::st
     }
     auto file = std::make_unique<savefile::SafeFile>(QFile::encodeName(name).toStdString());
     if (!file->open()) {
-        print(errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QStringLiteral("Cannot create file %1").arg(name))));
+        print(errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(errors::cannotCreateFile(name.toStdString()))));
         return nullptr;
     }
     if (!file->write(head)) {
         file->cancel();
-        print(errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n").arg(QDir::toNativeSeparators(name)));
+        print(errors, QStringLiteral("vizode-batch: %1\n").arg(failedToSave(name)));
         return nullptr;
     }
     return file;
@@ -368,7 +365,7 @@ struct OpenTable {
             return true;
         if (failed || !file->commit()) {
             file->cancel();
-            print(errors, QStringLiteral("vizode-batch: %1: Failed to Save Stream.\n").arg(QDir::toNativeSeparators(name)));
+            print(errors, QStringLiteral("vizode-batch: %1\n").arg(failedToSave(name)));
             failed = true;
         }
         return !failed;
@@ -376,6 +373,19 @@ struct OpenTable {
 };
 
 } // namespace
+
+QString failureMessage()
+{
+    try {
+        throw;
+    } catch (const errors::UserError& error) {
+        return displayed(error.what());
+    } catch (const std::exception& error) {
+        return displayed(errors::unexpectedError(error.what()));
+    } catch (...) {
+        return displayed(errors::unexpectedError({}));
+    }
+}
 
 CsvForm csvForm(const BatchOptions& options)
 {
@@ -418,29 +428,6 @@ std::string csvField(const std::string& text, char separator)
     return out;
 }
 
-void keepFreedMemory()
-{
-    // Blocks up to 64 MiB come from the heap rather than from a mapping of their own
-    // (a chart picture is 1.5 MB, a report's buffers a few), and up to 64 MiB free at the
-    // top of a heap stay there; fixed values also stop the library from moving its
-    // thresholds on its own. The run's peak is what stays, so memory does not grow with
-    // the number of files.
-    constexpr int Keep = 64 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, Keep);
-    mallopt(M_TRIM_THRESHOLD, Keep);
-}
-
-void installInterruptHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    // Interrupted system calls resume: the files in flight are finished, not broken off.
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 QString versionText()
 {
     return QStringLiteral("vizode-batch " VIZODE_VERSION "\n");
@@ -475,6 +462,18 @@ QString usageText()
         "130 и 143 — прервано (SIGINT, SIGTERM).\n");
 }
 
+// The arguments are read here rather than by QCommandLineParser, which cannot give the
+// tool's described usage and messages:
+// - "--compare A.txt B.txt" takes two values; a QCommandLineParser option takes one, so
+//   B.txt would be a positional argument like any other, and "B.txt --compare A.txt" or
+//   "--compare A.txt --out o B.txt" could not be told from the described form.
+// - Its failures are English sentences ("Missing value after '--out'.", "Unknown options:
+//   e, l, p." for "-help", "Unexpected value after '--gif'.") that keep neither the
+//   argument as typed ("неизвестный параметр -help", "неизвестный параметр --gif=yes") nor
+//   the order of the arguments (a missing value outranks an unknown option whatever
+//   stands first), while here the first wrong argument decides the message. Keeping them
+//   would need a second scan of the arguments beside the parser.
+// - "--help=…" asks for the help here; it refuses it.
 ParsedOptions parseOptions(const QStringList& arguments, const QString& defaultOutDir, int defaultJobs)
 {
     ParsedOptions parsed;
@@ -766,10 +765,9 @@ int runCompare(const BatchOptions& options, const BatchStreams& streams)
     for (int i = 0; i < 2; ++i) {
         try {
             examinations[static_cast<std::size_t>(i)] = report::readExamination(QFile::encodeName(options.compare[i]).toStdString());
-        } catch (const std::exception& error) {
-            print(streams.errors, QStringLiteral("%1: %2\n")
-                                      .arg(QDir::toNativeSeparators(options.compare[i]),
-                                           displayed(QString::fromUtf8(error.what()))));
+        } catch (...) {
+            print(streams.errors,
+                  QStringLiteral("%1: %2\n").arg(QDir::toNativeSeparators(options.compare[i]), failureMessage()));
             return 1;
         }
     }
@@ -791,8 +789,8 @@ int runCompare(const BatchOptions& options, const BatchStreams& streams)
                                   report::displayFileName(options.compare[1]), QDate::currentDate());
     try {
         report::writeComparisonPdf(content, name);
-    } catch (const std::exception& error) {
-        print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QString::fromUtf8(error.what()))));
+    } catch (...) {
+        print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(failureMessage()));
         return 1;
     }
     if (content.comparison.note)
@@ -1000,7 +998,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             // The signal handler cannot wake this wait, so it looks for an interrupt
             // every tenth of a second.
             while (done.count(i) == 0) {
-                if (!stopping && interruptSignal.load() != 0) {
+                if (!stopping && interruptSignal() != 0) {
                     stopping = true;
                     room.notify_all();
                 }
@@ -1038,7 +1036,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
             open->file->cancel();
             notWritten += QStringLiteral(", таблица %1 не записана").arg(QDir::toNativeSeparators(open->name));
         }
-        const int signal = interruptSignal.load();
+        const int signal = interruptSignal();
         print(streams.errors, QStringLiteral("vizode-batch: прервано (%1): обработано файлов %2 из %3%4\n")
                                   .arg(signal == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT"))
                                   .arg(handled)
@@ -1079,10 +1077,10 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
         content.date = QDate::currentDate();
         try {
             if (!QDir().mkpath(QFileInfo(options.summaryFile).absolutePath()))
-                throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(options.summaryFile).toStdString());
+                throw errors::UserError(errors::cannotCreateFile(options.summaryFile.toStdString()));
             report::writeGroupPdf(content, options.summaryFile);
-        } catch (const std::exception& error) {
-            print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(displayed(QString::fromUtf8(error.what()))));
+        } catch (...) {
+            print(streams.errors, QStringLiteral("vizode-batch: %1\n").arg(failureMessage()));
             summarySaved = false;
         }
     }

@@ -89,19 +89,15 @@ struct BatchStreams {
 };
 
 // Runs the whole batch; returns the exit status: 0 when every file went through, 1 when
-// any failed or a table could not be written, 130/143 when interrupted. Needs a QApplication (the attempt
-// buttons are drawn by widgets once, on this thread).
+// any failed or a table could not be written, 130/143 when interrupted (BatchPlatform.h).
+// Needs a QApplication (the attempt buttons are drawn by widgets once, on this thread).
 int runBatch(const BatchOptions& options, const BatchStreams& streams);
 
-// Sets the C library's heap to keep freed memory for the next file instead of giving it
-// back to the system after every file (pictures, PDF buffers): each file would otherwise
-// fault in its pages afresh. Call once, before the first file.
-void keepFreedMemory();
-
-// From now on SIGINT and SIGTERM stop a run (runBatch) after the files in flight: their
-// temporary files are gone, the files handled keep their outputs, an earlier table stays,
-// one line says how far the run came, and the exit status is 128 + the signal.
-void installInterruptHandlers();
+// The message for the exception being handled, told apart as the window tells it: a
+// user error (errors::UserError) shows its own text; anything else is a fault of the
+// program, shown as the unexpected error with its technical text after it; both with the
+// window's full stop. Call only inside a catch block.
+QString failureMessage();
 
 // One CSV field as RFC 4180 wants it: quoted when it holds the separator, a semicolon, a
 // quote, a CR or an LF (or starts or ends with a blank), quotes doubled.

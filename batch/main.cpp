@@ -2,6 +2,7 @@
 // It draws off the screen and needs no display: unless the user chose a platform, it
 // takes the offscreen one.
 
+#include "BatchPlatform.h"
 #include "BatchRun.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -50,6 +50,6 @@ int main(int argc, char* argv[])
     }
     vizode::batch::keepFreedMemory();
     vizode::batch::BatchStreams streams;
-    streams.showProgress = isatty(fileno(stderr)) != 0;
+    streams.showProgress = vizode::batch::errorsGoToATerminal();
     return vizode::batch::runBatch(*parsed.options, streams);
 }

@@ -14,22 +14,31 @@
 // the group report of M generated files.
 // Page faults per file are printed for the full runs; --plain-heap leaves the C library's
 // heap settings as they are, to compare with the settings vizode-batch makes.
+// --fresh-runs K: instead of all the above, K rounds of the full run (GIF + PDF of
+// --full-files files, --jobs 1 and 2) each in a fresh process as a user starts the tool,
+// with the heap as vizode-batch sets it and with the library's defaults in turn; time and
+// page faults per file of every run, then the medians.
 
+#include "BatchPlatform.h"
 #include "BatchRun.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -154,6 +163,58 @@ int option(const QStringList& arguments, const QString& name, int fallback)
     return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The full runs of --fresh-runs, each in a child process of this program started with
+// --one-full-run: the child prints milliseconds and page faults per file of its one run.
+int freshRuns(const QStringList& arguments, int rounds, int files)
+{
+    QTemporaryDir work;
+    const QString input = work.filePath(QStringLiteral("files"));
+    generate(input, files);
+    std::printf("full runs (GIF + PDF) of %d files, each in a fresh process, %d rounds, %d cores\n", files, rounds,
+                QThread::idealThreadCount());
+    struct Figures {
+        std::vector<double> milliseconds, faults;
+    };
+    Figures figures[2][2]; // [plain heap][jobs - 1]
+    for (int round = 0; round < rounds; ++round)
+        for (const int jobs : {1, 2})
+            for (const bool plain : {false, true}) {
+                QStringList childArguments = {QStringLiteral("--one-full-run"), input, QStringLiteral("--jobs"),
+                                              QString::number(jobs), QStringLiteral("--full-files"),
+                                              QString::number(files)};
+                if (plain)
+                    childArguments << QStringLiteral("--plain-heap");
+                QProcess child;
+                child.start(arguments.front(), childArguments);
+                if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+                    std::printf("  the run failed: %s\n", child.readAllStandardError().constData());
+                    return 1;
+                }
+                double milliseconds = 0;
+                double faults = 0;
+                if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf", &milliseconds, &faults) != 2)
+                    return 1;
+                std::printf("  --jobs %d, %-28s %6.2f ms/file, %6.1f page faults/file\n", jobs,
+                            plain ? "the library's default heap:" : "heap as vizode-batch sets it:", milliseconds,
+                            faults);
+                figures[plain][jobs - 1].milliseconds.push_back(milliseconds);
+                figures[plain][jobs - 1].faults.push_back(faults);
+            }
+    for (const int jobs : {1, 2})
+        for (const bool plain : {false, true})
+            std::printf("median, --jobs %d, %-28s %6.2f ms/file, %6.1f page faults/file\n", jobs,
+                        plain ? "the library's default heap:" : "heap as vizode-batch sets it:",
+                        median(figures[plain][jobs - 1].milliseconds), median(figures[plain][jobs - 1].faults));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -171,6 +232,15 @@ int main(int argc, char* argv[])
     const bool plainHeap = arguments.contains(QStringLiteral("--plain-heap"));
     if (!plainHeap)
         vizode::batch::keepFreedMemory();
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--one-full-run")); at >= 0 && at + 1 < arguments.size()) {
+        QTemporaryDir work;
+        const double rate = run(arguments[at + 1], fullFiles, work.filePath(QStringLiteral("out")), QString(), true,
+                                option(arguments, QStringLiteral("--jobs"), 1));
+        std::printf("%.3f %.1f\n", 1000.0 / rate, double(lastRunFaults) / fullFiles);
+        return 0;
+    }
+    if (arguments.contains(QStringLiteral("--fresh-runs")))
+        return freshRuns(arguments, option(arguments, QStringLiteral("--fresh-runs"), 5), fullFiles);
     std::printf("heap: %s\n", plainHeap ? "the C library's defaults (--plain-heap)" : "as vizode-batch sets it");
 
     QTemporaryDir work;

@@ -4,10 +4,10 @@
 
 #include "BatchRun.h"
 #include "ResultsFile.h"
+#include "SpawnedProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -43,7 +43,7 @@ protected:
     }
     int runProgram(const QStringList& arguments)
     {
-        QProcess program;
+        SpawnedProcess program;
         program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), arguments);
         EXPECT_TRUE(program.waitForFinished(60000));
         errors = QString::fromUtf8(program.readAllStandardError());
@@ -51,7 +51,7 @@ protected:
     }
     static QString pdfText(const QString& file, bool layout)
     {
-        QProcess tool;
+        SpawnedProcess tool;
         QStringList arguments = {QStringLiteral("-enc"), QStringLiteral("UTF-8")};
         if (layout)
             arguments << QStringLiteral("-layout");

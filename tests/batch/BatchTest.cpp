@@ -9,6 +9,8 @@
 #include "GiflibDecode.h"
 #include "QtFiles.h"
 #include "ResultsFile.h"
+#include "SpawnedProcess.h"
+#include "UserError.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,8 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <tuple>
 
 #include <fcntl.h>
@@ -108,6 +112,64 @@ TEST(BatchOptionsTest, WrongUsageIsRefused)
         const ParsedOptions parsed = parseOptions(arguments, QStringLiteral("/out"), 4);
         EXPECT_FALSE(parsed.options.has_value());
         EXPECT_FALSE(parsed.error.isEmpty());
+    }
+}
+
+// The message names the first wrong argument as it was typed, whatever follows it.
+TEST(BatchOptionsTest, TheFirstWrongArgumentDecidesTheMessage)
+{
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{"--jobs", "0", "--bogus", "x"}, QStringLiteral("--jobs ждёт число от 1 до 256")},
+        {{"--bogus", "--out"}, QStringLiteral("неизвестный параметр --bogus")},
+        {{"-help", "x"}, QStringLiteral("неизвестный параметр -help")},
+        {{"--gif=yes", "x"}, QStringLiteral("неизвестный параметр --gif=yes")},
+        {{"x", "--out"}, QStringLiteral("параметру --out нужно значение")},
+        {{"--out=", "x"}, QStringLiteral("параметру --out нужно значение")},
+        {{"x", "--compare", "a.txt"}, QStringLiteral("параметру --compare нужны два файла")},
+        {{"--compare", "a.txt", "", "x"}, QStringLiteral("параметру --compare нужны два файла")},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions parsed = parseOptions(c.arguments, QStringLiteral("/out"), 4);
+        EXPECT_FALSE(parsed.options.has_value()) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(parsed.error, c.error) << c.arguments.join(u' ').toStdString();
+    }
+    // "-" is a path; after "--" every argument is one; "--help=…" asks for the help.
+    const ParsedOptions paths = parseOptions({"-", "--", "--jobs"}, QStringLiteral("/out"), 4);
+    ASSERT_TRUE(paths.options.has_value()) << paths.error.toStdString();
+    EXPECT_EQ(paths.options->paths, (QStringList{"-", "--jobs"}));
+    const ParsedOptions help = parseOptions({"--help=all"}, QStringLiteral("/out"), 4);
+    ASSERT_TRUE(help.options.has_value());
+    EXPECT_TRUE(help.options->help);
+}
+
+// A user error keeps its own text; any other exception is a fault of the program, shown
+// as the window shows one.
+TEST(BatchMessagesTest, UserErrorsAreToldFromFaultsAsInTheWindow)
+{
+    const QString unexpected = QStringLiteral("Команда не выполнена: непредвиденная ошибка в программе.");
+    const struct {
+        std::function<void()> fail;
+        QString message;
+    } cases[] = {
+        {[] { throw errors::UserError("File not found"); }, QStringLiteral("File not found.")},
+        {[] { throw errors::UserError("Cannot create file /a/b.pdf"); }, QStringLiteral("Cannot create file /a/b.pdf.")},
+        {[] { throw std::out_of_range("task index"); },
+         unexpected + QStringLiteral("\nСведения для сообщения об ошибке: task index.")},
+        {[] { throw std::runtime_error("Cannot create file x"); },
+         unexpected + QStringLiteral("\nСведения для сообщения об ошибке: Cannot create file x.")},
+        {[] { throw 42; }, unexpected},
+    };
+    for (const auto& c : cases) {
+        QString shown;
+        try {
+            c.fail();
+        } catch (...) {
+            shown = failureMessage();
+        }
+        EXPECT_EQ(shown, c.message);
     }
 }
 
@@ -407,7 +469,7 @@ TEST_F(BatchTest, TableFormsDifferInSeparatorAndDecimalMarkOnly)
 // themselves carry the time of writing.
 QByteArray pdfPages(const QString& file)
 {
-    QProcess pdftotext;
+    SpawnedProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(60000) || pdftotext.exitStatus() != QProcess::NormalExit
         || pdftotext.exitCode() != 0)
@@ -663,7 +725,7 @@ struct CalcCell {
 std::vector<std::vector<CalcCell>> calcImport(const QString& soffice, const QString& csv, const QString& filterOptions)
 {
     QTemporaryDir work;
-    QProcess calc;
+    SpawnedProcess calc;
     calc.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
                          QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:") + filterOptions,
                          QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"), work.path(), csv});
@@ -747,7 +809,7 @@ TEST(BatchCalcTest, BothFormsOpenWithNumbersAsNumbersAndTextsExact)
 
 TEST(BatchProgramTest, HelpUsageAndSilenceOffTheTerminal)
 {
-    QProcess program;
+    SpawnedProcess program;
     program.start(QStringLiteral(VIZODE_BATCH_PROGRAM), {QStringLiteral("--help")});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
@@ -902,7 +964,7 @@ TEST(BatchProgramTest, InterruptLeavesOnlyWholeOutputsAndSaysHowFarItCame)
         const QString personTable = dir.filePath(QStringLiteral("p.csv"));
         writeBytes(table, "earlier table");
         writeBytes(personTable, "earlier people");
-        QProcess program;
+        SpawnedProcess program;
         program.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
                       {QStringLiteral("--gif"), QStringLiteral("--pdf"), QStringLiteral("--force"), QStringLiteral("--jobs"),
                        QStringLiteral("2"), QStringLiteral("--out"), out, QStringLiteral("--csv"), table,
@@ -995,9 +1057,9 @@ TEST(BatchProgramTest, FiftyMegabyteLinesGiveOutputsOfOrdinarySize)
     ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << fileBytes(errorsFile).toStdString();
-#if !defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build keeps freed blocks in quarantine and adds shadow memory, so
-    // its peak says nothing of the program's own.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizer builds keep freed blocks in quarantine and add shadow memory, so
+    // their peak says nothing of the program's own.
     EXPECT_LE(qint64(usage.ru_maxrss) * 1024, 2 * inputSize + 64 * 1024 * 1024);
 #endif
 
