@@ -42,6 +42,13 @@ std::wstring parentFolder(const std::wstring& path)
     return path.substr(0, slash);
 }
 
+// A name of more than 255 characters, which no Windows file system holds.
+bool nameTooLong(const std::wstring& path)
+{
+    const std::size_t slash = path.find_last_of(L"/\\:");
+    return path.size() - (slash == std::wstring::npos ? 0 : slash + 1) > 255;
+}
+
 bool isFolder(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -70,7 +77,13 @@ std::string readWholeFile(const std::string& path)
     const int descriptor = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (descriptor < 0) {
         const int error = errno;
-        if (error == ENOENT && !isFolder(parentFolder(name)))
+        // The runtime reports a name the system cannot take (too long, a character a name
+        // cannot hold) as a missing file; the system's own error tells them apart.
+        const unsigned long systemError = _doserrno;
+        if (error == ENOENT
+            && (systemError == ERROR_PATH_NOT_FOUND || systemError == ERROR_INVALID_NAME
+                || systemError == ERROR_FILENAME_EXCED_RANGE || systemError == ERROR_BAD_PATHNAME
+                || nameTooLong(name) || !isFolder(parentFolder(name))))
             throw InOutError(PathNotFound);
         throw InOutError(inOutCode(error));
     }
