@@ -356,8 +356,9 @@ void showMainWindow(TForm1& window)
     else
         window.show();
     // Windows' first place for a new window can leave part of one this size off the
-    // screen (Wine puts it a quarter of the screen in): it moves just far enough to lie
-    // within the screen's room, its top left corner kept on the screen first.
+    // screen (Wine puts it a quarter of the screen in), and it is known only once the
+    // window shows: the window then moves just far enough to lie within the screen's
+    // room, its top left corner kept on the screen first.
     if (QGuiApplication::platformName() == u"windows" && window.screen() != nullptr) {
         const QRect room = window.screen()->availableGeometry();
         QRect frame = window.frameGeometry();
