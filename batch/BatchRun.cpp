@@ -38,10 +38,8 @@
 #include <thread>
 #include <utility>
 
-#ifndef _WIN32
 #include <malloc.h>
 #include <signal.h>
-#endif
 
 namespace vizode::batch {
 
@@ -427,19 +425,13 @@ void keepFreedMemory()
     // top of a heap stay there; fixed values also stop the library from moving its
     // thresholds on its own. The run's peak is what stays, so memory does not grow with
     // the number of files.
-#ifndef _WIN32 // the Windows heap has no such thresholds
     constexpr int Keep = 64 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, Keep);
     mallopt(M_TRIM_THRESHOLD, Keep);
-#endif
 }
 
 void installInterruptHandlers()
 {
-#ifdef _WIN32 // Ctrl-C in the console; the runtime runs the handler on a thread of its own
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-#else
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -447,7 +439,6 @@ void installInterruptHandlers()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-#endif
 }
 
 QString versionText()
