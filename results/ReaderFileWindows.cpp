@@ -72,7 +72,7 @@ private:
 std::string readWholeFile(const std::string& path)
 {
     std::wstring name;
-    if (!toWide(path, name) || path.empty())
+    if (!toWide(path, name))
         throw InOutError(PathNotFound);
     const int descriptor = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (descriptor < 0) {
