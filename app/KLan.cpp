@@ -347,6 +347,20 @@ void showMainWindow(TForm1& window)
         window.showMaximized();
     else
         window.show();
+    // Windows' first place for a new window can leave part of one this size off the
+    // screen (Wine puts it a quarter of the screen in), and it is known only once the
+    // window shows: the window then moves just far enough to lie within the screen's
+    // room, its top left corner kept on the screen first.
+    if (QGuiApplication::platformName() == u"windows" && window.screen() != nullptr) {
+        const QRect room = window.screen()->availableGeometry();
+        QRect frame = window.frameGeometry();
+        frame.moveRight(qMin(frame.right(), room.right()));
+        frame.moveBottom(qMin(frame.bottom(), room.bottom()));
+        frame.moveLeft(qMax(frame.left(), room.left()));
+        frame.moveTop(qMax(frame.top(), room.top()));
+        if (frame.topLeft() != window.frameGeometry().topLeft())
+            window.move(frame.topLeft());
+    }
 }
 
 void TForm1::setAboutBox(TAboutBox* aboutBox)

@@ -2,17 +2,14 @@
 
 #include <CodePage1251.h>
 
+#include "ReaderFile.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vizode::results {
 
@@ -29,13 +26,6 @@ constexpr std::size_t MaxNumberTextLength = 32;
 constexpr int MaxTaskCount = 3;
 constexpr int AttemptsPerTask = 3;
 
-constexpr int FileNotFound = 2;
-constexpr int PathNotFound = 3;
-constexpr int TooManyOpenFiles = 4;
-constexpr int AccessDenied = 5;
-// A device that cannot be read; errno's EIO has the value 5, which would otherwise be
-// shown as "File access denied".
-constexpr int ReadFault = 30;
 constexpr int InvalidNumericInput = 106;
 
 std::string inOutMessage(int code)
@@ -224,92 +214,6 @@ std::string tooManyTasksMessage(int taskCount)
         + "; программа показывает не более трёх.";
 }
 
-// errno of a failed open or read to the runtime's input/output error code.
-int inOutCode(int error)
-{
-    switch (error) {
-    case ENOENT: return FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG: return PathNotFound;
-    case EMFILE:
-    case ENFILE: return TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return AccessDenied;
-    case EIO: return ReadFault;
-    default: return error;
-    }
-}
-
-std::string parentFolder(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~FileDescriptor() { ::close(m_descriptor); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
-// The whole file in memory. A missing file whose folder is missing as well is an
-// invalid name rather than a missing file, as the user typed a folder that is not there.
-std::string readWholeFile(const std::string& path)
-{
-    // Without O_NONBLOCK the open of a named pipe would wait for a writer; for a
-    // regular file the flag changes nothing.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        const int error = errno;
-        if (error == ENOENT && !isFolder(parentFolder(path)))
-            throw InOutError(PathNotFound);
-        throw InOutError(inOutCode(error));
-    }
-    const FileDescriptor file(descriptor);
-
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        throw InOutError(inOutCode(errno));
-    // Only a regular file has an end: a device such as /dev/zero would be read until
-    // memory runs out. Folders, pipes and devices are refused like an unreadable file.
-    if (!S_ISREG(status.st_mode))
-        throw InOutError(AccessDenied);
-
-    std::string content;
-    if (status.st_size > 0)
-        content.reserve(static_cast<std::size_t>(status.st_size));
-    std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw InOutError(inOutCode(errno));
-        }
-        content.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    return content;
-}
-
 } // namespace
 
 InOutError::InOutError(int code)
@@ -360,7 +264,7 @@ void readResultsData(std::string_view bytes, ResultsSink& sink)
 
 void readResultsFile(const std::string& path, ResultsSink& sink)
 {
-    const std::string content = readWholeFile(path);
+    const std::string content = readerfile::readWholeFile(path);
     readResultsData(content, sink);
 }
 

@@ -409,7 +409,7 @@ void ExportPass::writeText(QStringView text, int codePage)
             byte = '?';
         // "\u-32768\'xx" at the longest, built in place: this is the writer's inner loop.
         char piece[16] = {'\\', 'u'};
-        char* end = std::to_chars(piece + 2, piece + sizeof piece, int(std::int16_t(unit))).ptr;
+        char* end = std::to_chars(piece + 2, piece + 8, int(std::int16_t(unit))).ptr;
         *end++ = '\\';
         *end++ = '\'';
         *end++ = HexDigits[byte >> 4];

@@ -9,7 +9,9 @@
 //
 // No buffering of its own: a library buffer that holds bytes back until a flush whose
 // result can be lost would report success for a file that never reached the disk.
-// Standard library and POSIX only; each caller turns a failure into its own message.
+// Standard library and the system's file calls only, in one source per system
+// (SafeFilePosix.cpp, SafeFileWindows.cpp); each caller turns a failure into its own
+// message.
 
 #include <cstddef>
 #include <filesystem>
@@ -29,6 +31,9 @@ class SafeFile {
 public:
     // A link is written through: the file it points at is the one replaced.
     explicit SafeFile(const std::filesystem::path& target);
+    // The target's name as the system takes it: its bytes on POSIX, UTF-8 on Windows
+    // (where the file is made through the wide calls, so that every letter is kept).
+    explicit SafeFile(const std::string& nativeName);
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
     // Removes the temporary file unless it has been committed.
@@ -48,7 +53,7 @@ public:
     void cancel();
 
     SaveStep failedStep() const { return m_failed; }
-    int error() const { return m_error; } // errno of the failure
+    int error() const { return m_error; } // errno (or its nearest value) of the failure
     const std::filesystem::path& target() const { return m_target; }
 
 private:
@@ -61,6 +66,9 @@ private:
     SaveStep m_failed = SaveStep::None;
     int m_error = 0;
 };
+
+// The path of a native name (see SafeFile's constructor).
+std::filesystem::path nativePath(const std::string& nativeName);
 
 // The whole file in one call: SaveStep::None on success.
 SaveStep saveWholeFile(const std::filesystem::path& target, const void* data, std::size_t size);

@@ -559,9 +559,27 @@ TEST_F(GifSaveToFileTest, WritesTheSameBytesAsSaveToStreamAndReplacesAnOldFile)
 
     EXPECT_EQ(readFile(target), savedBytes(image));
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"chart.gif"});
+#ifndef _WIN32 // a Windows file has no permissions beyond read-only
     EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
+#endif
+}
+
+// A name with Cyrillic letters (UTF-8, the narrow names of the program on every system)
+// names the file the user sees, and replaces an earlier one of that name.
+TEST_F(GifSaveToFileTest, ANameWithCyrillicLetters)
+{
+    const std::string name = "Иванов И. И., 1-я проба.gif";
+    const std::filesystem::path target = m_folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    writeFile(target, "an older picture");
+    TGIFImage image;
+    assign(image, makePicture(40, 30, PixelFormat::Rgb32, chartLikeColour));
+    const std::u8string folder = m_folder.u8string();
+    image.SaveToFile(std::string(folder.begin(), folder.end()) + "/" + name);
+
+    EXPECT_EQ(readFile(target), savedBytes(image));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator()), 1);
 }
 
 // A save that fails leaves the old file byte for byte and no stray file beside it, and
@@ -621,11 +639,16 @@ TEST_F(GifSaveToFileTest, AFileTheUserMayNotWriteIsKept)
     const std::vector<uint8_t> after = readFile(target);
     EXPECT_EQ(std::string(after.begin(), after.end()), "locked");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"locked.gif"});
+    // Windows removes no read-only file with its folder.
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 // Saving to a link replaces the file it points at and keeps the link.
 TEST_F(GifSaveToFileTest, ALinkIsWrittenThrough)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a link on Windows needs a privilege, and the C++ library there makes none";
+#endif
     const auto real = m_folder / "real.gif";
     const auto link = m_folder / "link.gif";
     writeFile(real, "old");

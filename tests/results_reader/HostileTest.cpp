@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace vizode::results;
@@ -183,9 +185,13 @@ protected:
 // without a writer would block the open; both are refused like a folder.
 TEST_F(HostilePath, FilesWithoutAnEndAreRefused)
 {
+#ifdef _WIN32
+    const std::vector<std::string> paths = {"NUL", m_folder.string()};
+#else
     const fs::path pipe = m_folder / "pipe.txt";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::vector<std::string> paths = {"/dev/zero", "/dev/urandom", pipe.string(), m_folder.string()};
+#endif
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_EQ(read(path), 5);
@@ -195,7 +201,7 @@ TEST_F(HostilePath, FilesWithoutAnEndAreRefused)
 TEST_F(HostilePath, AFileDeletedBeforeTheReadIsNotFound)
 {
     const fs::path path = m_folder / "chosen.txt";
-    std::ofstream(path) << OneRecord;
+    std::ofstream(path, std::ios::binary) << OneRecord;
     ASSERT_EQ(read(path.string()), 0);
     fs::remove(path);
     EXPECT_EQ(read(path.string()), 2);
@@ -203,8 +209,11 @@ TEST_F(HostilePath, AFileDeletedBeforeTheReadIsNotFound)
 
 TEST_F(HostilePath, ALinkToAFileReadsTheFileAndADanglingLinkIsNotFound)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a link on Windows needs a privilege, and the C++ library there makes none";
+#endif
     const fs::path target = m_folder / "target.txt";
-    std::ofstream(target) << OneRecord;
+    std::ofstream(target, std::ios::binary) << OneRecord;
     fs::create_symlink(target, m_folder / "link.txt");
     fs::create_symlink(m_folder / "gone.txt", m_folder / "dangling.txt");
     EXPECT_EQ(read((m_folder / "link.txt").string()), 0);

@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace vizode::results;
@@ -417,6 +419,7 @@ TEST_F(ReadResultsFile, ReadsTheFileLikeItsBytes)
     EXPECT_EQ(fromFile.log, successCases().front().log);
 }
 
+#ifndef _WIN32
 // The peak resident memory of this process from now on, in bytes.
 class PeakMemory {
 public:
@@ -445,6 +448,7 @@ private:
     }
     std::size_t m_start = 0;
 };
+#endif
 
 // A file with a 50 MB subject line: read to its end, the text cut, and no more memory
 // taken than the file's bytes and a margin (the texts kept are small).
@@ -461,14 +465,22 @@ TEST_F(ReadResultsFile, FiftyMegabyteLineKeepsMemoryBounded)
     }
     const std::size_t fileSize = fs::file_size(path);
 
+#ifndef _WIN32 // the peak is measured where the system lets it be reset
     const PeakMemory peak;
+#endif
     const Read result = readFile(path.string());
+#ifndef _WIN32
     const std::size_t growth = peak.growth();
+#endif
 
     EXPECT_EQ(describe(result.outcome), "success");
     EXPECT_EQ(result.log, (Log{subject(cutText('\xC0', lineLength), "1043"), task(1), title(1, "T"),
                                attempt(1, 1), response(1, 1, 1, 100, 1, 0)}));
+#ifndef _WIN32
     EXPECT_LE(growth, fileSize + fileSize / 4 + 8 * 1024 * 1024) << "file of " << fileSize << " bytes";
+#else
+    (void)fileSize;
+#endif
 }
 
 TEST_F(ReadResultsFile, EmptyFile)
@@ -510,6 +522,9 @@ TEST_F(ReadResultsFile, OpenFailuresMapToTheirCodes)
 // "File access denied"; a file open to all is the control that the user reaches the folder.
 TEST_F(ReadResultsFile, NoReadPermission)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows file's permissions cannot take its reading away";
+#endif
     fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
             | fs::perms::others_read | fs::perms::others_exec);
     const std::string open = write("open.txt", "x\r\n");
@@ -548,6 +563,9 @@ TEST_F(ReadResultsFile, NoReadPermission)
 
 TEST_F(ReadResultsFile, TooManyOpenFiles)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit of open files that a process can lower";
+#else
     const std::string path = write("present.txt", "x\r\n");
     rlimit original{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
@@ -558,6 +576,7 @@ TEST_F(ReadResultsFile, TooManyOpenFiles)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
     EXPECT_EQ(describe(result.outcome), "InOutError 4");
     EXPECT_EQ(result.message, "Too many open files");
+#endif
 }
 
 TEST(DecodeCp1251, UnmappedByteAndWholeTexts)

@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <vector>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace vizode::testsupport {
 
@@ -19,6 +21,17 @@ namespace {
 const char* const FillerName = ".filler";
 }
 
+#ifdef _WIN32
+// Windows has no small filesystem a test could mount: the cases are skipped there.
+void FullFilesystem::SetUp()
+{
+    GTEST_SKIP() << "a small filesystem of its own needs a tmpfs mount, which Windows does not have";
+}
+
+void FullFilesystem::TearDown() {}
+
+void FullFilesystem::leaveRoom(std::size_t) {}
+#else
 void FullFilesystem::SetUp()
 {
     if (::geteuid() != 0)
@@ -71,6 +84,7 @@ void FullFilesystem::leaveRoom(std::size_t room)
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(filled - freed)), 0);
     ::close(fd);
 }
+#endif
 
 void FullFilesystem::clear()
 {

@@ -3,12 +3,27 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace vizode::testsupport {
+
+#ifdef _WIN32
+// Windows has no superuser whom file permissions do not bind: the check runs in place.
+std::optional<std::string> runAsUnprivilegedUser(const std::function<std::string()>& check, std::string&)
+{
+    return check();
+}
+
+std::vector<std::string> unprivilegedCommandPrefix()
+{
+    return {};
+}
+#else
 
 namespace {
 
@@ -96,5 +111,7 @@ std::vector<std::string> unprivilegedCommandPrefix()
     const std::string gid = nobody ? std::to_string(nobody->pw_gid) : std::string("65534");
     return {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--"};
 }
+
+#endif
 
 } // namespace vizode::testsupport

@@ -15,7 +15,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes bytes to the file name in the folder; returns its path.
+    // Writes bytes to the file name (UTF-8) in the folder; returns its path (UTF-8).
     std::string write(const std::string& name, const std::string& bytes);
 
     std::filesystem::path m_folder;
