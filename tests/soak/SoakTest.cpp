@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,12 @@ struct Usage {
 
 Usage currentUsage()
 {
+    // Qt converts and scales large pictures on the threads of its global pool, as many at
+    // once as the machine has cores and the moment asks for; each holds a wake-up file
+    // until it has been idle for half a minute. Those come and go with the load, not with
+    // the work: the pool is emptied before each count, so that what is counted is what the
+    // work keeps.
+    QThreadPool::globalInstance()->waitForDone();
     Usage usage;
     // statm: size resident shared ... in pages.
     std::ifstream statm("/proc/self/statm");
