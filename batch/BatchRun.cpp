@@ -33,6 +33,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -854,6 +855,10 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     // until the ranks are known, so that memory holds only the indices.
     report::GroupStatistics group;
     std::vector<bool> inGroup; // per table row: whether its file is in the group
+    // Per table row: its length in the spill file. A quoted field may hold a line break
+    // (a results file whose lines end in LF alone gives a subject line that holds them),
+    // so a row is read back by its length, not up to the next line end.
+    std::vector<std::uint32_t> spilledSizes;
     std::map<std::string, std::size_t> leftOutReasons;
     std::size_t leftOut = 0;
     QTemporaryFile spill;
@@ -972,6 +977,7 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
                 || spill.write(outcome.tableRow.data(), static_cast<qint64>(outcome.tableRow.size()))
                     != static_cast<qint64>(outcome.tableRow.size());
             inGroup.push_back(outcome.groupRow.has_value());
+            spilledSizes.push_back(static_cast<std::uint32_t>(outcome.tableRow.size()));
         }
         if (outcome.groupRow) {
             group.add(*outcome.groupRow);
@@ -1046,14 +1052,15 @@ int runBatch(const BatchOptions& options, const BatchStreams& streams)
     }
     group.finish();
     if (table.file) {
-        // Each spilled row is one line (no field holds a line break), ended by CR LF.
+        // Each spilled row is read back by its length; it ends in CR LF.
         table.failed = table.failed || spillFailed || !spill.flush() || !spill.seek(0);
         std::size_t member = 0;
-        for (const bool in : inGroup) {
+        for (std::size_t row = 0; row < inGroup.size(); ++row) {
             if (table.failed)
                 break;
-            QByteArray line = spill.readLine();
-            if (!line.endsWith("\r\n")) {
+            const bool in = inGroup[row];
+            QByteArray line = spill.read(static_cast<qint64>(spilledSizes[row]));
+            if (line.size() != static_cast<qsizetype>(spilledSizes[row]) || !line.endsWith("\r\n")) {
                 table.failed = true;
                 break;
             }

@@ -379,6 +379,25 @@ TEST_F(BatchTest, TableHasOneRowPerPerson)
     EXPECT_EQ(lines, expected);
 }
 
+// A results file whose lines end in LF alone: its line breaks stay inside the subject
+// line, which the tables quote, and the table is still written whole.
+TEST_F(BatchTest, FieldsHoldingLineBreaksKeepTheTableWhole)
+{
+    writeBytes(data() + QStringLiteral("/lf.txt"), "garbage\nmore\n");
+    const RunResult r = run({QStringLiteral("--csv"), path(QStringLiteral("t.csv")), QStringLiteral("--table"),
+                             path(QStringLiteral("p.csv")), data()});
+    // A file without tasks is no failure.
+    EXPECT_EQ(r.status, 0) << r.messages.toStdString();
+    EXPECT_FALSE(r.messages.contains(QStringLiteral("Failed to Save Stream"))) << r.messages.toStdString();
+    const QByteArray table = fileBytes(path(QStringLiteral("p.csv")));
+    // The header, the file of LF line ends quoted with its breaks, and the three samples.
+    EXPECT_TRUE(table.contains("lf.txt,\"garbage\nmore\n\",,ok,")) << table.toStdString();
+    for (const char* stem : {",1043,ok,", ",1057,ok,", ",1061,ok,"})
+        EXPECT_TRUE(table.contains(stem)) << stem;
+    EXPECT_EQ(table.count("\r\n"), 5) << table.toStdString();
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("t.csv"))).contains(",1061,")) << "the CSV is written too";
+}
+
 // With the pictures and reports, a file whose report cannot be written keeps its figures
 // in the table and says why it failed.
 TEST_F(BatchTest, TableGoesWithEveryOtherOutput)
