@@ -29,7 +29,7 @@ public:
 class EFOpenError : public AnalysisError {
 public:
     explicit EFOpenError(const QString& fileName)
-        : AnalysisError(QStringLiteral("Cannot open file %1").arg(fileName))
+        : AnalysisError(errors::cannotOpenFile(fileName.toStdString()))
     {
     }
 };

@@ -11,8 +11,20 @@ namespace vizode::errors {
 // A file chosen for saving cannot be created: "Cannot create file <name>".
 inline std::string cannotCreateFile(std::string_view fileName)
 {
-    std::string message = "Cannot create file ";
-    message += fileName;
+    constexpr std::string_view text = "Cannot create file ";
+    std::string message;
+    message.reserve(text.size() + fileName.size());
+    message.append(text).append(fileName);
+    return message;
+}
+
+// A file that exists cannot be opened for reading: "Cannot open file <name>".
+inline std::string cannotOpenFile(std::string_view fileName)
+{
+    constexpr std::string_view text = "Cannot open file ";
+    std::string message;
+    message.reserve(text.size() + fileName.size());
+    message.append(text).append(fileName);
     return message;
 }
 

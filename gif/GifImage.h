@@ -5,7 +5,6 @@
 
 #include "Bitmap.h"
 #include "Dib.h"
-#include "Messages.h"
 #include "Progress.h"
 #include "WorkArea.h"
 
@@ -200,8 +199,6 @@ inline constexpr const char* CannotResize = "Невозможно изменит
 inline constexpr const char* InvalidBitmap = "Bitmap image is not valid";
 inline constexpr const char* TooLarge =
     "Изображение не помещается в формат GIF: ширина и высота не могут превышать 65535 точек";
-// The text every save shares, with "%s" where the file name goes.
-inline const std::string CannotCreateFile = errors::cannotCreateFile("%s");
 inline constexpr const char* WriteFailed = "Ошибка записи в файл %s";
 } // namespace messages
 

@@ -6,6 +6,7 @@
 
 #include "GifErrors.h"
 #include "LittleEndian.h"
+#include "Messages.h"
 
 #include "SafeFile.h"
 
@@ -24,10 +25,12 @@ constexpr int64_t GifDimensionLimit = 65535; // positions and sizes are 16-bit f
 
 std::string withName(std::string_view pattern, const std::string& name)
 {
-    std::string text(pattern);
-    const auto at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, name);
+    const auto at = pattern.find("%s");
+    if (at == std::string_view::npos)
+        return std::string(pattern);
+    std::string text;
+    text.reserve(pattern.size() + name.size());
+    text.append(pattern.substr(0, at)).append(name).append(pattern.substr(at + 2));
     return text;
 }
 
@@ -327,12 +330,12 @@ void TGIFImage::SaveToFile(const std::string& fileName)
     // trace (the temporary file goes with `file`).
     savefile::SafeFile file(fileName);
     if (!file.open())
-        throw EFCreateError(withName(messages::CannotCreateFile, fileName));
+        throw EFCreateError(errors::cannotCreateFile(fileName));
     MemoryStream built(WorkMemory);
     SaveToStream(built);
     if (!file.write(built.data(), built.size()) || !file.commit()) {
         if (file.failedStep() == savefile::SaveStep::Publish)
-            throw EFCreateError(withName(messages::CannotCreateFile, fileName));
+            throw EFCreateError(errors::cannotCreateFile(fileName));
         throw EWriteError(withName(messages::WriteFailed, fileName));
     }
 }
