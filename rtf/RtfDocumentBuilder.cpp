@@ -25,6 +25,8 @@ void DocumentBuilder::beginDocument(qsizetype fileSize)
 {
     m_runBudget = int(std::clamp<qsizetype>(fileSize / BytesPerDocumentRun, MinDocumentRuns,
                                             std::numeric_limits<int>::max()));
+    m_blockBudget = int(std::clamp<qsizetype>(fileSize / BytesPerDocumentBlock, BlocksBeforeJoining,
+                                              std::numeric_limits<int>::max()));
     const QFont defaultFont = m_cursor.document()->defaultFont();
     if (defaultFont.pixelSize() > 0)
         m_defaultPixels = defaultFont.pixelSize();
@@ -225,7 +227,11 @@ void DocumentBuilder::insertShown(const QString& text, QTextCharFormat format)
             insertPending();
             splitBlock();
         }
-        if (unit == 0x2028) {
+        const bool pastHeight = m_estimatedHeight > MaxEstimatedHeight;
+        // Past the height or the bound on blocks a line break is a mark that takes no
+        // line and needs no block of its own.
+        const bool marksBreaks = pastHeight || blocksSpent();
+        if (unit == 0x2028 && !marksBreaks) {
             // In a block of joined paragraphs a line separator ends a paragraph, so a
             // paragraph with a line break of its own takes a block of its own.
             if (m_joined) {
@@ -234,25 +240,27 @@ void DocumentBuilder::insertShown(const QString& text, QTextCharFormat format)
             }
             m_blockHasLineBreak = true;
         }
-        const bool pastHeight = m_estimatedHeight > MaxEstimatedHeight;
-        if (pastHeight && !format.boolProperty(LineBreakMarkProperty) && !QChar::isLowSurrogate(unit)) {
+        if (marksBreaks && !QChar::isLowSurrogate(unit)
+            && (!format.boolProperty(LineBreakMarkProperty) || (pastHeight && properties.halfPoints != 0))) {
             insertPending();
-            properties.halfPoints = 0;
+            if (pastHeight) {
+                properties.halfPoints = 0;
+                pixels = m_defaultPixels;
+            }
             format = charFormat(properties);
             format.setProperty(LineBreakMarkProperty, true);
-            pixels = m_defaultPixels;
         }
-        if (pastHeight && unit == LineBreakMark) {
-            // A zero-width space of the text itself is not a mark: it keeps a format
-            // of its own.
+        if (marksBreaks && (unit == LineBreakMark || unit == ParagraphMark)) {
+            // A zero-width space or word joiner of the text itself is not a mark: it
+            // keeps a format of its own.
             insertPending();
             QTextCharFormat plain = format;
             plain.clearProperty(LineBreakMarkProperty);
             m_cursor.insertText(QString(character), plain);
         } else {
-            pending.append(pastHeight && unit == 0x2028 ? QChar(LineBreakMark) : character);
+            pending.append(marksBreaks && unit == 0x2028 ? QChar(LineBreakMark) : character);
         }
-        if (pastHeight && unit == 0x2028) {
+        if (marksBreaks && unit == 0x2028) {
             // The mark takes no line, and is a letter of a word for the bounds.
             ++m_block.wordLength;
         } else {
@@ -274,6 +282,7 @@ void DocumentBuilder::splitBlock()
     format.clearProperty(JoinedParagraphsProperty);
     m_cursor.insertBlock(format, QTextCharFormat());
     m_cursor.block().setUserState(ContinuationBlockState);
+    ++m_blocks;
     m_paragraphSplit = true;
     m_estimatedHeight += m_defaultPixels * EstimatedLineSpacing;
     m_block = BlockFill{};
@@ -322,10 +331,10 @@ void DocumentBuilder::paragraphBreak(const TextStyle& style)
     // text was written under when they ended with a group before the \par.
     const Qt::Alignment alignment =
         m_written && m_written->closedWithGroup ? m_written->alignment : style.alignment;
-    applyParagraphFormat(alignment);
+    const Qt::Alignment blockAlignment = applyParagraphFormat(alignment);
     if (m_paragraphs >= BlocksBeforeJoining && !m_paragraphSplit && !m_blockHasLineBreak
         && block.length < MaxJoinedBlockLength && block.runs < MaxJoinedBlockRuns)
-        m_joinable = JoinableBlock{alignment, block.length, block.runs};
+        m_joinable = JoinableBlock{blockAlignment, block.length, block.runs};
     else
         m_joinable.reset();
     m_paragraphPending = true;
@@ -334,25 +343,28 @@ void DocumentBuilder::paragraphBreak(const TextStyle& style)
     m_cellTabPending = false;
 }
 
-void DocumentBuilder::applyParagraphFormat(Qt::Alignment alignment)
+Qt::Alignment DocumentBuilder::applyParagraphFormat(Qt::Alignment alignment)
 {
     // The paragraph may have been split into continuation blocks: each of them takes
     // the paragraph's format.
     if (m_joined) {
-        if (alignment == m_joined->before.alignment)
-            return; // the block, and any continuation block, has it already
+        // The block, and any continuation block, has its alignment already; past the
+        // bound on blocks a paragraph of another alignment takes the block's.
+        if (alignment == m_joined->before.alignment || blocksSpent())
+            return m_joined->before.alignment;
         separateJoinedParagraph();
     }
     QTextBlockFormat format;
     format.setAlignment(alignment);
     if (!m_paragraphSplit) {
         m_cursor.setBlockFormat(format);
-        return;
+        return alignment;
     }
     QTextCursor paragraph(m_cursor);
     paragraph.setPosition(m_paragraphStart);
     paragraph.setPosition(m_cursor.position(), QTextCursor::KeepAnchor);
     paragraph.setBlockFormat(format);
+    return alignment;
 }
 
 void DocumentBuilder::materializeParagraph()
@@ -363,11 +375,15 @@ void DocumentBuilder::materializeParagraph()
     if (m_joinable) {
         // The separator takes the format of the text before it, so that the block
         // stays one fragment where its paragraphs share a format.
+        // Past the height the separator is a mark that takes no line.
         QTextCharFormat separator = m_cursor.charFormat();
         if (separator.objectType() == HiddenTextObject)
             separator = QTextCharFormat();
+        const bool mark = m_estimatedHeight > MaxEstimatedHeight;
+        if (mark)
+            separator.setProperty(LineBreakMarkProperty, true);
         m_joined = JoinedParagraph{m_cursor.position(), *m_joinable};
-        m_cursor.insertText(QString(QChar(0x2028)), separator);
+        m_cursor.insertText(QString(QChar(mark ? ParagraphMark : 0x2028)), separator);
         QTextBlockFormat block = m_cursor.blockFormat();
         if (!block.boolProperty(JoinedParagraphsProperty)) {
             block.setProperty(JoinedParagraphsProperty, true);
@@ -377,6 +393,7 @@ void DocumentBuilder::materializeParagraph()
         m_block.runs = m_joinable->runs;
     } else {
         m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        ++m_blocks;
         m_joined.reset();
         m_blockHasLineBreak = false;
     }
@@ -397,6 +414,7 @@ void DocumentBuilder::separateJoinedParagraph()
     cursor.deleteChar();
     format.clearProperty(JoinedParagraphsProperty);
     cursor.insertBlock(format, QTextCharFormat());
+    ++m_blocks;
     const JoinableBlock before = m_joined->before;
     m_joined.reset();
     m_blockHasLineBreak = false;

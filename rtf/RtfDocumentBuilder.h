@@ -119,7 +119,8 @@ private:
     void splitBlock();
     void flushParkedHidden();
     void endBlock();
-    void applyParagraphFormat(Qt::Alignment alignment);
+    Qt::Alignment applyParagraphFormat(Qt::Alignment alignment);
+    bool blocksSpent() const { return m_blocks >= m_blockBudget; }
     void materializeParagraph();
     void separateJoinedParagraph();
     QTextCharFormat charFormat(const CharacterProperties& properties) const;
@@ -157,6 +158,8 @@ private:
     // The bounds on what one block and the whole document hold (RtfFormat.h).
     int m_runBudget = 0;
     int m_documentRuns = 0;
+    int m_blockBudget = 0;
+    int m_blocks = 1;
     BlockFill m_block;
     // The document's height in pixels as estimated for the font sizes bound, and the
     // height of a character without a size of its own.

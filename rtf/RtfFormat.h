@@ -50,6 +50,15 @@ inline constexpr int MaxJoinedBlockLength = 1024;
 inline constexpr int MaxJoinedBlockRuns = 64;
 inline constexpr int JoinedParagraphsProperty = QTextFormat::UserProperty + 0x5205;
 
+// The document takes at most one block per BytesPerDocumentBlock bytes of its file,
+// and never fewer than BlocksBeforeJoining in all: a file of short paragraphs that
+// alternate their alignment, or that each hold a line break, would otherwise take a
+// block each. Past the bound a paragraph joins the block before it whatever its
+// alignment (it is shown, and saved, in the block's), and a line break of its own is a
+// mark that takes no line (see LineBreakMark below). Blocks that end at
+// MaxJoinedBlockLength characters or MaxJoinedBlockRuns runs still begin anew.
+inline constexpr int BytesPerDocumentBlock = 256;
+
 // A block takes at most MaxRunsPerBlock runs (stretches of one format, each piece of
 // hidden text counted as one), and the document at most one run per
 // BytesPerDocumentRun bytes of its file, but never fewer than MinDocumentRuns in all.
@@ -71,11 +80,18 @@ inline constexpr int MinDocumentRuns = 20000;
 // Past it a line break (\line, or a paragraph break past MaxParagraphs) takes no line
 // either: shown text takes a format with the bool property LineBreakMarkProperty, in
 // which a line break is the zero-width space LineBreakMark, written as \line again (a
-// zero-width space of the text itself keeps a format without the property).
+// zero-width space of the text itself keeps a format without the property). The same
+// holds past the bound on blocks (BytesPerDocumentBlock). Past the height a paragraph
+// joined to the block before it takes no line either: it begins after ParagraphMark, the
+// word joiner, in such a format, written as \par again. Each line costs the area some
+// 60 bytes, so a file of one-letter paragraphs would otherwise take over ten times its
+// size in lines alone; the height bound keeps them to some 25 000 lines of the default
+// size.
 inline constexpr double MaxEstimatedHeight = 500000;
 inline constexpr double EstimatedLineSpacing = 1.25;
 inline constexpr double EstimatedLineWidth = 1000;
 inline constexpr char16_t LineBreakMark = 0x200B;
+inline constexpr char16_t ParagraphMark = 0x2060;
 inline constexpr int LineBreakMarkProperty = QTextFormat::UserProperty + 0x5204;
 
 // The characters that mark frame boundaries and embedded objects inside a QTextDocument:

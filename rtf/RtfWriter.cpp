@@ -224,14 +224,19 @@ void ExportPass::collect()
                 const QString text = piece.text();
                 if (run.charset < 0 && hasCodePage1251Text(text))
                     m_cyrillicFaces.insert(run.family);
+                // In a format of marks, a paragraph mark ends a paragraph in any block.
+                const bool marks = format.boolProperty(LineBreakMarkProperty);
+                const auto endsParagraph = [&](QChar character) {
+                    return (joined && character == QChar(0x2028)) || (marks && character == QChar(ParagraphMark));
+                };
                 qsizetype start = 0;
                 while (start <= text.size()) {
-                    qsizetype end = joined ? text.indexOf(QChar(0x2028), start) : -1;
-                    if (end < 0)
-                        end = text.size();
+                    qsizetype end = start;
+                    while (end < text.size() && !endsParagraph(text[end]))
+                        ++end;
                     if (end > start) {
                         run.text = text.sliced(start, end - start);
-                        if (format.boolProperty(LineBreakMarkProperty))
+                        if (marks)
                             run.text.replace(QChar(LineBreakMark), QChar(0x2028));
                         paragraph.runs.push_back(run);
                     }

@@ -122,8 +122,10 @@ QString shownParagraphs(const QTextDocument& document)
             QString piece = fragment.fragment().text();
             if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
                 piece.replace(QChar(0x2028), u'\n');
-            if (format.boolProperty(LineBreakMarkProperty))
+            if (format.boolProperty(LineBreakMarkProperty)) {
+                piece.replace(QChar(ParagraphMark), u'\n');
                 piece.replace(QChar(LineBreakMark), QChar(0x2028));
+            }
             text += piece;
         }
     }
