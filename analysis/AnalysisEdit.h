@@ -6,7 +6,11 @@
 // It knows no files; loading and saving are AnalysisCommands' job.
 // A line break typed (Shift+Enter) in a block of joined short paragraphs, where every
 // line separator ends a paragraph, first gives the paragraph a block of its own, so
-// that the break is saved as a line break.
+// that the break is saved as a line break. Likewise a Backspace, Delete, or typing or
+// pasting over a selection, that merges such a block with a block of paragraphs of its
+// own first gives the paragraphs at both edges blocks of their own, so that no paragraph
+// end turns into a line break or back. (The window's Cut command removes its selection
+// without the area seeing it.)
 
 #include <QTextEdit>
 
@@ -19,6 +23,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 } // namespace vizode::analysis

@@ -25,7 +25,7 @@ void DocumentBuilder::beginDocument(qsizetype fileSize)
 {
     m_runBudget = int(std::clamp<qsizetype>(fileSize / BytesPerDocumentRun, MinDocumentRuns,
                                             std::numeric_limits<int>::max()));
-    m_blockBudget = int(std::clamp<qsizetype>(fileSize / BytesPerDocumentBlock, BlocksBeforeJoining,
+    m_blockBudget = int(std::clamp<qsizetype>(fileSize / BytesPerDocumentBlock, MinDocumentBlocks,
                                               std::numeric_limits<int>::max()));
     const QFont defaultFont = m_cursor.document()->defaultFont();
     if (defaultFont.pixelSize() > 0)

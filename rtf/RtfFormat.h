@@ -51,13 +51,15 @@ inline constexpr int MaxJoinedBlockRuns = 64;
 inline constexpr int JoinedParagraphsProperty = QTextFormat::UserProperty + 0x5205;
 
 // The document takes at most one block per BytesPerDocumentBlock bytes of its file,
-// and never fewer than BlocksBeforeJoining in all: a file of short paragraphs that
+// and never fewer than MinDocumentBlocks in all: a file of short paragraphs that
 // alternate their alignment, or that each hold a line break, would otherwise take a
 // block each. Past the bound a paragraph joins the block before it whatever its
 // alignment (it is shown, and saved, in the block's), and a line break of its own is a
 // mark that takes no line (see LineBreakMark below). Blocks that end at
 // MaxJoinedBlockLength characters or MaxJoinedBlockRuns runs still begin anew.
+// A real analysis of a few hundred lines stays far below.
 inline constexpr int BytesPerDocumentBlock = 256;
+inline constexpr int MinDocumentBlocks = 2000;
 
 // A block takes at most MaxRunsPerBlock runs (stretches of one format, each piece of
 // hidden text counted as one), and the document at most one run per
