@@ -97,6 +97,20 @@ const std::vector<BoundsCase>& boundsCases()
              return paragraphs.join(u'\n');
          },
          [] { return QString(); }},
+        {"100 000 paragraphs of two alternating alignments", [] { return repeated("\\qc a\\par\\ql b\\par ", 50000); },
+         [] {
+             QStringList paragraphs;
+             for (int index = 0; index < 50000; ++index)
+                 paragraphs << QStringLiteral("a") << QStringLiteral("b");
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
+        {"100 000 paragraphs with a line break each", [] { return repeated("a\\line b\\par ", 100000); },
+         [] {
+             QStringList paragraphs(100000, QStringLiteral("a\u2028b"));
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
         {"50 000 paragraphs of one bold letter", [] { return repeated("{\\b a}\\par ", 50000); },
          [] {
              QStringList paragraphs(50000, QStringLiteral("a"));
@@ -212,6 +226,11 @@ TEST_P(RtfBounds, HostileDocumentStaysWithinTheBoundsWithAllItsText)
     // A block costs the area some 600 bytes: past a first thousand, no more than one
     // per 60 bytes of file keeps a file of short paragraphs under ten times its size.
     EXPECT_LE(shape.blocks, 2000 + data.size() / 60);
+    // What the area's layout costs, at some 600 bytes a block and 60 a line: within a
+    // fixed 2 MB and 8 times the file, so that the whole area stays under ten times it.
+    const qsizetype layoutBytes = 600 * qsizetype(shape.blocks) + 60 * shape.lines;
+    EXPECT_LE(layoutBytes, 2 * 1024 * 1024 + 8 * data.size())
+        << shape.blocks << " blocks and " << shape.lines << " lines for " << data.size() << " bytes";
 
     const auto first = [](const QString& text) { return text.left(40).toStdString(); };
     EXPECT_EQ(first(shownParagraphs(*document)), first(GetParam().shown()));
