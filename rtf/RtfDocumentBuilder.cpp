@@ -174,11 +174,19 @@ void DocumentBuilder::flushRun()
         format.setObjectType(HiddenTextObject);
         format.setProperty(HiddenTextProperty, text);
         m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
+        m_block.lastShown.reset();
         if (++m_block.length >= MaxBlockLength)
             m_block.splitPending = true;
     } else {
+        // Shown text in the format of the shown text just before it in the same block
+        // (a paragraph joined to the block) goes on in the same stretch.
+        const std::optional<CharacterProperties> before = m_block.lastShown;
+        const int blocks = m_blocks;
         insertShown(text, format);
         m_lastShown = m_run->properties;
+        m_block.lastShown = m_run->properties;
+        if (before == m_run->properties && m_blocks == blocks)
+            return;
     }
     ++m_block.runs;
     ++m_documentRuns;
@@ -297,6 +305,7 @@ void DocumentBuilder::flushParkedHidden()
     format.setProperty(HiddenTextProperty, m_parkedHidden);
     m_cursor.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), format);
     m_parkedHidden.clear();
+    m_block.lastShown.reset();
     ++m_block.length;
 }
 
@@ -334,7 +343,7 @@ void DocumentBuilder::paragraphBreak(const TextStyle& style)
     const Qt::Alignment blockAlignment = applyParagraphFormat(alignment);
     if (m_paragraphs >= BlocksBeforeJoining && !m_paragraphSplit && !m_blockHasLineBreak
         && block.length < MaxJoinedBlockLength && block.runs < MaxJoinedBlockRuns)
-        m_joinable = JoinableBlock{blockAlignment, block.length, block.runs};
+        m_joinable = JoinableBlock{blockAlignment, block.length, block.runs, block.lastShown};
     else
         m_joinable.reset();
     m_paragraphPending = true;
@@ -391,6 +400,7 @@ void DocumentBuilder::materializeParagraph()
         }
         m_block.length = m_joinable->length + 1;
         m_block.runs = m_joinable->runs;
+        m_block.lastShown = m_joinable->lastShown;
     } else {
         m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         ++m_blocks;

@@ -90,12 +90,16 @@ private:
         int runs = 0;
         int wordLength = 0;
         bool splitPending = false; // the block ends before the next shown character
+        // The format of the block's last shown run, while nothing else follows it: a
+        // paragraph joined to the block that goes on in it begins no new stretch.
+        std::optional<CharacterProperties> lastShown;
     };
     // The block just ended, when the next paragraph may join it.
     struct JoinableBlock {
         Qt::Alignment alignment;
         int length = 0;
         int runs = 0;
+        std::optional<CharacterProperties> lastShown;
     };
     // The paragraph being read when it joined the block before it, after the line
     // separator at separatorPosition.

@@ -44,7 +44,9 @@ inline constexpr int ContinuationBlockState = 0x5201;
 // two that both keep the property; a paragraph that turns out to differ in alignment or
 // to hold a line break is given a block of its own again as it is read. The first
 // BlocksBeforeJoining paragraphs keep a block each: a real analysis of a few hundred
-// lines is shown and edited paragraph by paragraph as ever.
+// lines is shown and edited paragraph by paragraph as ever. A joined paragraph that goes
+// on in the format of the shown text before it (its separator takes that format too)
+// begins no new run: it adds no fragment to the block.
 inline constexpr int BlocksBeforeJoining = 1000;
 inline constexpr int MaxJoinedBlockLength = 1024;
 inline constexpr int MaxJoinedBlockRuns = 64;

@@ -227,9 +227,10 @@ TEST_P(RtfBounds, HostileDocumentStaysWithinTheBoundsWithAllItsText)
     // per 60 bytes of file keeps a file of short paragraphs under ten times its size.
     EXPECT_LE(shape.blocks, 2000 + data.size() / 60);
     // What the area's layout costs, at some 600 bytes a block and 60 a line: within a
-    // fixed 2 MB and 8 times the file, so that the whole area stays under ten times it.
+    // fixed 2 MB and 6 times the file, so that with the text, its fragments and the
+    // fonts the whole area stays under ten times it.
     const qsizetype layoutBytes = 600 * qsizetype(shape.blocks) + 60 * shape.lines;
-    EXPECT_LE(layoutBytes, 2 * 1024 * 1024 + 8 * data.size())
+    EXPECT_LE(layoutBytes, 2 * 1024 * 1024 + 6 * data.size())
         << shape.blocks << " blocks and " << shape.lines << " lines for " << data.size() << " bytes";
 
     const auto first = [](const QString& text) { return text.left(40).toStdString(); };
