@@ -154,6 +154,8 @@ void DocumentBuilder::flushRun()
     const QString text = m_text.take();
     if (text.isEmpty())
         return;
+    const std::optional<CharacterProperties> joinedAfter = m_block.joinedAfter;
+    m_block.joinedAfter.reset();
     Run& run = *m_run;
     if (run.properties.hidden && !run.parked
         && (m_block.runs >= MaxRunsPerBlock || m_documentRuns >= m_runBudget)) {
@@ -178,14 +180,13 @@ void DocumentBuilder::flushRun()
         if (++m_block.length >= MaxBlockLength)
             m_block.splitPending = true;
     } else {
-        // Shown text in the format of the shown text just before it in the same block
-        // (a paragraph joined to the block) goes on in the same stretch.
-        const std::optional<CharacterProperties> before = m_block.lastShown;
+        // The first run of a paragraph joined to the block, in the format of the shown
+        // text just before it, goes on in the same stretch.
         const int blocks = m_blocks;
         insertShown(text, format);
         m_lastShown = m_run->properties;
         m_block.lastShown = m_run->properties;
-        if (before == m_run->properties && m_blocks == blocks)
+        if (joinedAfter == m_run->properties && m_blocks == blocks)
             return;
     }
     ++m_block.runs;
@@ -401,6 +402,7 @@ void DocumentBuilder::materializeParagraph()
         m_block.length = m_joinable->length + 1;
         m_block.runs = m_joinable->runs;
         m_block.lastShown = m_joinable->lastShown;
+        m_block.joinedAfter = m_joinable->lastShown;
     } else {
         m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         ++m_blocks;

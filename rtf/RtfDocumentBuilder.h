@@ -90,9 +90,11 @@ private:
         int runs = 0;
         int wordLength = 0;
         bool splitPending = false; // the block ends before the next shown character
-        // The format of the block's last shown run, while nothing else follows it: a
-        // paragraph joined to the block that goes on in it begins no new stretch.
+        // The format of the block's last shown run, while nothing else follows it.
         std::optional<CharacterProperties> lastShown;
+        // That format where a paragraph was just joined to the block: its first run,
+        // if in the same format, begins no new stretch.
+        std::optional<CharacterProperties> joinedAfter;
     };
     // The block just ended, when the next paragraph may join it.
     struct JoinableBlock {
