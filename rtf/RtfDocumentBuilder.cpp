@@ -314,6 +314,10 @@ void DocumentBuilder::endBlock()
 {
     flushParkedHidden();
     m_block = BlockFill{};
+    // Hidden text parked past the bounds of the block just ended is not past them in
+    // the next: the run begins again there, so that its groups keep their places.
+    if (m_run && m_run->parked)
+        m_run.reset();
 }
 
 // --- paragraphs into blocks ------------------------------------------------------

@@ -61,6 +61,13 @@ TEST(RtfFoundInputs, GiveTheirTextAndSurviveTheWriter)
          QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset204 Arial;}}"
                     "\\f0 x{\\v , }{\\v Y}z\\par}"),
          QStringLiteral("x[, ][Y]z")},
+        // Hidden text past the bound on runs in a block waits for the block's end; the
+        // next paragraph's first hidden group in the same format went on waiting too, and
+        // was moved to the end of its own block.
+        {"hidden text past a block's bound on runs, then a paragraph of its own",
+         QByteArray("{\\rtf1 ") + QByteArray("{\\v h}").repeated(MaxRunsPerBlock + 100)
+             + "\\par {\\v a}x{\\v b}}",
+         QStringLiteral("[h]").repeated(MaxRunsPerBlock) + u'[' + QString(100, u'h') + QStringLiteral("]\n[a]x[b]")},
     };
     for (const auto& [name, bytes, text] : rows) {
         SCOPED_TRACE(name);
