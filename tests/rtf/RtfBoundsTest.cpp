@@ -97,6 +97,14 @@ const std::vector<BoundsCase>& boundsCases()
              return paragraphs.join(u'\n');
          },
          [] { return QString(); }},
+        {"the text's own zero-width space and word joiner past the height",
+         [] { return repeated("x\\par ", 4000, "{\\rtf1\\fs3276 ").chopped(1) + "a\\u8203?b\\u8288?c\\line d}"; },
+         [] {
+             QStringList paragraphs(4000, QStringLiteral("x"));
+             paragraphs.append(QStringLiteral("a\u200Bb\u2060c\u2028d"));
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
         {"100 000 paragraphs of two alternating alignments", [] { return repeated("\\qc a\\par\\ql b\\par ", 50000); },
          [] {
              QStringList paragraphs;
