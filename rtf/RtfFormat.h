@@ -98,6 +98,13 @@ inline constexpr char16_t LineBreakMark = 0x200B;
 inline constexpr char16_t ParagraphMark = 0x2060;
 inline constexpr int LineBreakMarkProperty = QTextFormat::UserProperty + 0x5204;
 
+// Control characters, C0 and DEL, other than the tab: never text, in any code page (no
+// double-byte page uses one as a trail byte) and in \uN alike.
+constexpr bool isControlCharacter(char16_t unit)
+{
+    return (unit < 0x20 && unit != u'\t') || unit == 0x7F;
+}
+
 // The characters that mark frame boundaries and embedded objects inside a QTextDocument:
 // never text of their own.
 constexpr bool isReservedByTextDocument(char16_t unit)

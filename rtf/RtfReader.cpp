@@ -327,7 +327,7 @@ void ImportPass::appendUnit(char16_t unit)
     // Control characters (other than the tab) are not text, and the characters that
     // mark frame boundaries and embedded objects inside a QTextDocument must never
     // enter it as text.
-    if (unit < 0x20 && unit != '\t')
+    if (isControlCharacter(unit))
         return;
     if (isReservedByTextDocument(unit))
         unit = 0xFFFD;

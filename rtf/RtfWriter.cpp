@@ -386,7 +386,7 @@ void ExportPass::writeText(QStringView text, int codePage)
     static constexpr char HexDigits[] = "0123456789abcdef";
     for (const QChar character : text) {
         const char16_t unit = character.unicode();
-        if (unit >= 0x20 && unit < 0x80) {
+        if (unit >= 0x20 && unit < 0x7F) {
             if (unit == '\\' || unit == '{' || unit == '}')
                 m_output += '\\';
             m_output += char(unit);
@@ -402,7 +402,7 @@ void ExportPass::writeText(QStringView text, int codePage)
         }
         // Other control characters, and the marks a QTextDocument keeps for frames
         // and embedded objects, are not text.
-        if (unit < 0x20 || isReservedByTextDocument(unit))
+        if (isControlCharacter(unit) || isReservedByTextDocument(unit))
             continue;
         // \uN takes a signed 16-bit number; a character outside the BMP is its two
         // surrogates, each written on its own. The fallback, for readers that do not
