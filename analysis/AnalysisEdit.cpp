@@ -128,6 +128,14 @@ void AnalysisEdit::keyPressEvent(QKeyEvent* event)
     QTextEdit::keyPressEvent(event);
 }
 
+void AnalysisEdit::cutSelection()
+{
+    const QTextCursor cursor = textCursor();
+    if (!isReadOnly() && cursor.hasSelection())
+        keepParagraphsAcross(document(), cursor.selectionStart(), cursor.selectionEnd());
+    cut();
+}
+
 void AnalysisEdit::insertFromMimeData(const QMimeData* source)
 {
     const QTextCursor cursor = textCursor();

@@ -9,8 +9,8 @@
 // that the break is saved as a line break. Likewise a Backspace, Delete, or typing or
 // pasting over a selection, that merges such a block with a block of paragraphs of its
 // own first gives the paragraphs at both edges blocks of their own, so that no paragraph
-// end turns into a line break or back. (The window's Cut command removes its selection
-// without the area seeing it.)
+// end turns into a line break or back. The window's Cut command does the same through
+// cutSelection(); its Paste reaches the area's insertFromMimeData like a pasting key.
 
 #include <QTextEdit>
 
@@ -20,6 +20,10 @@ class AnalysisEdit : public QTextEdit {
     Q_OBJECT
 public:
     explicit AnalysisEdit(QWidget* parent = nullptr);
+
+    // Moves the selection to the clipboard as Ctrl+X does: QTextEdit::cut() removes it
+    // without the edge handling above.
+    void cutSelection();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

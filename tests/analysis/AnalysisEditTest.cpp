@@ -2,8 +2,10 @@
 // paragraphs of a file): whatever the key, every paragraph end stays a paragraph end and
 // every line break a line break, judged by the RTF saved afterwards.
 
+#include "AnalysisCommands.h"
 #include "AnalysisDocument.h"
 #include "AnalysisEdit.h"
+#include "ScriptedDialogs.h"
 #include "TestName.h"
 
 #include <RtfFormat.h>
@@ -72,6 +74,15 @@ void place(AnalysisEdit& area, int position, int anchor = -1)
     area.setTextCursor(cursor);
 }
 
+// A command of the area's popup menu, as the window gives it.
+void fromMenu(AnalysisEdit& area, void (AnalysisCommands::*command)())
+{
+    testsupport::ScriptedDialogs dialogs;
+    dialogs::FileDialogSettings saveDialog;
+    AnalysisCommands commands(&area, dialogs, saveDialog, &area);
+    (commands.*command)();
+}
+
 const std::vector<EditCase>& editCases()
 {
     static const std::vector<EditCase> cases = {
@@ -111,6 +122,31 @@ const std::vector<EditCase>& editCases()
              QApplication::clipboard()->setText(QStringLiteral("P"));
              place(area, line.position() + 1, line.position() - 2);
              area.paste();
+         },
+         1, 1},
+        {"Ctrl+X over a selection from the line break's block into the next",
+         [](AnalysisEdit& area, const QTextBlock& line) {
+             place(area, line.next().position() + 1, line.position() + 1);
+             QTest::keyClick(&area, Qt::Key_X, Qt::ControlModifier);
+         },
+         1, 0},
+        {"the menu's Cut over a selection from the line break's block into the next",
+         [](AnalysisEdit& area, const QTextBlock& line) {
+             place(area, line.next().position() + 1, line.position() + 1);
+             fromMenu(area, &AnalysisCommands::miCutClick);
+         },
+         1, 0},
+        {"the menu's Cut over a selection from the shared block into the line break's block",
+         [](AnalysisEdit& area, const QTextBlock& line) {
+             place(area, line.position() + 1, line.position() - 2);
+             fromMenu(area, &AnalysisCommands::miCutClick);
+         },
+         1, 1},
+        {"the menu's Paste over a selection from the shared block into the line break's block",
+         [](AnalysisEdit& area, const QTextBlock& line) {
+             QApplication::clipboard()->setText(QStringLiteral("P"));
+             place(area, line.position() + 1, line.position() - 2);
+             fromMenu(area, &AnalysisCommands::miPasteClick);
          },
          1, 1},
     };
