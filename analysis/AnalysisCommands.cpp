@@ -94,7 +94,7 @@ void AnalysisCommands::miUnDoClick()
 
 void AnalysisCommands::miCutClick()
 {
-    m_area->cut();
+    m_area->cutSelection();
 }
 
 void AnalysisCommands::miCopyClick()

@@ -1,5 +1,7 @@
 #include "CodePages.h"
 
+#include "RtfFormat.h"
+
 #include <CodePage1251.h>
 
 namespace vizode::rtf {
@@ -66,12 +68,9 @@ bool isDoubleByteCodePage(int codePage)
 
 void CodePageDecoder::buildTable(Page& page, int codePage, const char* converterName)
 {
-    for (int byte = 0; byte < 0x80; ++byte)
-        page.table[byte] = static_cast<char16_t>(byte);
     // Control characters other than the tab are never text.
-    for (int byte = 0; byte < 0x20; ++byte)
-        page.table[byte] = 0;
-    page.table['\t'] = u'\t';
+    for (int byte = 0; byte < 0x80; ++byte)
+        page.table[byte] = isControlCharacter(char16_t(byte)) ? char16_t(0) : static_cast<char16_t>(byte);
 
     QStringDecoder converter(converterName, QStringConverter::Flag::Stateless);
     const bool known = converter.isValid();
@@ -152,12 +151,12 @@ void CodePageDecoder::decode(std::string_view bytes, int codePage, QString& text
         return;
     }
     // Drop control bytes first: they are never part of a double-byte character (trail
-    // bytes start at 0x40), and the converter would otherwise keep them.
+    // bytes start at 0x40, and none is DEL), and the converter would otherwise keep
+    // them, or stand in for DEL with SUB.
     QByteArray cleaned;
     cleaned.reserve(qsizetype(bytes.size()));
     for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value >= 0x20 || value == '\t')
+        if (!isControlCharacter(static_cast<unsigned char>(byte)))
             cleaned.append(byte);
     }
     // Some converters stand in for an undecodable byte with SUB (U+001A) rather than
@@ -165,7 +164,7 @@ void CodePageDecoder::decode(std::string_view bytes, int codePage, QString& text
     // converter is such a stand-in.
     QString decoded = target.converter.decode(cleaned);
     for (QChar& character : decoded) {
-        if (character.unicode() < 0x20 && character != u'\t')
+        if (isControlCharacter(character.unicode()))
             character = QChar(0xFFFD);
     }
     text.append(decoded);

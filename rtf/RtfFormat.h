@@ -44,11 +44,24 @@ inline constexpr int ContinuationBlockState = 0x5201;
 // two that both keep the property; a paragraph that turns out to differ in alignment or
 // to hold a line break is given a block of its own again as it is read. The first
 // BlocksBeforeJoining paragraphs keep a block each: a real analysis of a few hundred
-// lines is shown and edited paragraph by paragraph as ever.
+// lines is shown and edited paragraph by paragraph as ever. A joined paragraph that goes
+// on in the format of the shown text before it (its separator takes that format too)
+// begins no new run: it adds no fragment to the block.
 inline constexpr int BlocksBeforeJoining = 1000;
 inline constexpr int MaxJoinedBlockLength = 1024;
 inline constexpr int MaxJoinedBlockRuns = 64;
 inline constexpr int JoinedParagraphsProperty = QTextFormat::UserProperty + 0x5205;
+
+// The document takes at most one block per BytesPerDocumentBlock bytes of its file,
+// and never fewer than MinDocumentBlocks in all: a file of short paragraphs that
+// alternate their alignment, or that each hold a line break, would otherwise take a
+// block each. Past the bound a paragraph joins the block before it whatever its
+// alignment (it is shown, and saved, in the block's), and a line break of its own is a
+// mark that takes no line (see LineBreakMark below). Blocks that end at
+// MaxJoinedBlockLength characters or MaxJoinedBlockRuns runs still begin anew.
+// A real analysis of a few hundred lines stays far below.
+inline constexpr int BytesPerDocumentBlock = 256;
+inline constexpr int MinDocumentBlocks = 2000;
 
 // A block takes at most MaxRunsPerBlock runs (stretches of one format, each piece of
 // hidden text counted as one), and the document at most one run per
@@ -71,12 +84,26 @@ inline constexpr int MinDocumentRuns = 20000;
 // Past it a line break (\line, or a paragraph break past MaxParagraphs) takes no line
 // either: shown text takes a format with the bool property LineBreakMarkProperty, in
 // which a line break is the zero-width space LineBreakMark, written as \line again (a
-// zero-width space of the text itself keeps a format without the property).
+// zero-width space of the text itself keeps a format without the property). The same
+// holds past the bound on blocks (BytesPerDocumentBlock). Past the height a paragraph
+// joined to the block before it takes no line either: it begins after ParagraphMark, the
+// word joiner, in such a format, written as \par again. Each line costs the area some
+// 60 bytes, so a file of one-letter paragraphs would otherwise take over ten times its
+// size in lines alone; the height bound keeps them to some 25 000 lines of the default
+// size.
 inline constexpr double MaxEstimatedHeight = 500000;
 inline constexpr double EstimatedLineSpacing = 1.25;
 inline constexpr double EstimatedLineWidth = 1000;
 inline constexpr char16_t LineBreakMark = 0x200B;
+inline constexpr char16_t ParagraphMark = 0x2060;
 inline constexpr int LineBreakMarkProperty = QTextFormat::UserProperty + 0x5204;
+
+// Control characters, C0 and DEL, other than the tab: never text, in any code page (no
+// double-byte page uses one as a trail byte) and in \uN alike.
+constexpr bool isControlCharacter(char16_t unit)
+{
+    return (unit < 0x20 && unit != u'\t') || unit == 0x7F;
+}
 
 // The characters that mark frame boundaries and embedded objects inside a QTextDocument:
 // never text of their own.

@@ -224,14 +224,19 @@ void ExportPass::collect()
                 const QString text = piece.text();
                 if (run.charset < 0 && hasCodePage1251Text(text))
                     m_cyrillicFaces.insert(run.family);
+                // In a format of marks, a paragraph mark ends a paragraph in any block.
+                const bool marks = format.boolProperty(LineBreakMarkProperty);
+                const auto endsParagraph = [&](QChar character) {
+                    return (joined && character == QChar(0x2028)) || (marks && character == QChar(ParagraphMark));
+                };
                 qsizetype start = 0;
                 while (start <= text.size()) {
-                    qsizetype end = joined ? text.indexOf(QChar(0x2028), start) : -1;
-                    if (end < 0)
-                        end = text.size();
+                    qsizetype end = start;
+                    while (end < text.size() && !endsParagraph(text[end]))
+                        ++end;
                     if (end > start) {
                         run.text = text.sliced(start, end - start);
-                        if (format.boolProperty(LineBreakMarkProperty))
+                        if (marks)
                             run.text.replace(QChar(LineBreakMark), QChar(0x2028));
                         paragraph.runs.push_back(run);
                     }
@@ -381,7 +386,7 @@ void ExportPass::writeText(QStringView text, int codePage)
     static constexpr char HexDigits[] = "0123456789abcdef";
     for (const QChar character : text) {
         const char16_t unit = character.unicode();
-        if (unit >= 0x20 && unit < 0x80) {
+        if (unit >= 0x20 && unit < 0x7F) {
             if (unit == '\\' || unit == '{' || unit == '}')
                 m_output += '\\';
             m_output += char(unit);
@@ -397,7 +402,7 @@ void ExportPass::writeText(QStringView text, int codePage)
         }
         // Other control characters, and the marks a QTextDocument keeps for frames
         // and embedded objects, are not text.
-        if (unit < 0x20 || isReservedByTextDocument(unit))
+        if (isControlCharacter(unit) || isReservedByTextDocument(unit))
             continue;
         // \uN takes a signed 16-bit number; a character outside the BMP is its two
         // surrogates, each written on its own. The fallback, for readers that do not

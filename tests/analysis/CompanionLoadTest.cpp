@@ -289,7 +289,7 @@ TEST_F(CompanionLoad, CompanionOfManyShortLinesLoadsInBoundedTimeAndParagraphs)
     EXPECT_LT(timer.elapsed(), 60000);
     // The last paragraph's line separators go on in continuation blocks, which are not
     // paragraphs of their own, and short paragraphs share blocks, in which a line
-    // separator ends a paragraph; every line break is kept.
+    // separator or paragraph mark ends a paragraph; every line break is kept.
     int paragraphCount = 0;
     qsizetype characters = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -301,6 +301,11 @@ TEST_F(CompanionLoad, CompanionOfManyShortLinesLoadsInBoundedTimeAndParagraphs)
             paragraphCount += int(ends);
             characters -= ends;
         }
+        // Past the height bound a joined paragraph begins after a mark instead (the file
+        // has no word joiner of its own).
+        const qsizetype marks = block.text().count(QChar(rtf::ParagraphMark));
+        paragraphCount += int(marks);
+        characters -= marks;
     }
     EXPECT_EQ(paragraphCount, rtf::MaxParagraphs);
     EXPECT_EQ(characters + paragraphCount - 1, 4 + LineCount);

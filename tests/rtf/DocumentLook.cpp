@@ -132,9 +132,15 @@ QString rawText(const QTextDocument& document)
 {
     QStringList paragraphs;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QString text = block.text();
-        if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
-            text.replace(QChar(0x2028), u'\n');
+        QString text;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QString piece = fragment.fragment().text();
+            if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
+                piece.replace(QChar(0x2028), u'\n');
+            if (fragment.fragment().charFormat().boolProperty(LineBreakMarkProperty))
+                piece.replace(QChar(ParagraphMark), u'\n');
+            text += piece;
+        }
         paragraphs.append(text);
     }
     return paragraphs.join(u'\n');
@@ -149,8 +155,10 @@ QStringList savedParagraphs(const QTextDocument& document)
             QString piece = fragment.fragment().text();
             if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
                 piece.replace(QChar(0x2028), u'\n');
-            if (fragment.fragment().charFormat().boolProperty(LineBreakMarkProperty))
+            if (fragment.fragment().charFormat().boolProperty(LineBreakMarkProperty)) {
+                piece.replace(QChar(ParagraphMark), u'\n');
                 piece.replace(QChar(LineBreakMark), QChar(0x2028));
+            }
             text += piece;
         }
         QStringList parts = text.split(u'\n');

@@ -61,6 +61,22 @@ TEST(RtfFoundInputs, GiveTheirTextAndSurviveTheWriter)
          QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1\\fcharset204 Arial;}}"
                     "\\f0 x{\\v , }{\\v Y}z\\par}"),
          QStringLiteral("x[, ][Y]z")},
+        // DEL read in a font not yet defined was kept as text; written as the byte it
+        // is under the font's later Shift-JIS set, the converter stood in for it with
+        // SUB, read as U+FFFD. Like the other control characters it is not text.
+        {"DEL before its font turns out Shift-JIS",
+         QByteArray("{\\rtf\\f\x7f\\fonttbl\\f\\fcharset128"), QString()},
+        {"DEL among letters, as a byte and as \\u127, in Shift-JIS and ANSI fonts",
+         QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset128 J;}}"
+                    "a\x7f" "b\\u127?c\\f1 d\x7f" "e\\u127?f}"),
+         QStringLiteral("abcdef")},
+        // Hidden text past the bound on runs in a block waits for the block's end; the
+        // next paragraph's first hidden group in the same format went on waiting too, and
+        // was moved to the end of its own block.
+        {"hidden text past a block's bound on runs, then a paragraph of its own",
+         QByteArray("{\\rtf1 ") + QByteArray("{\\v h}").repeated(MaxRunsPerBlock + 100)
+             + "\\par {\\v a}x{\\v b}}",
+         QStringLiteral("[h]").repeated(MaxRunsPerBlock) + u'[' + QString(100, u'h') + QStringLiteral("]\n[a]x[b]")},
     };
     for (const auto& [name, bytes, text] : rows) {
         SCOPED_TRACE(name);

@@ -97,6 +97,28 @@ const std::vector<BoundsCase>& boundsCases()
              return paragraphs.join(u'\n');
          },
          [] { return QString(); }},
+        {"the text's own zero-width space and word joiner past the height",
+         [] { return repeated("x\\par ", 4000, "{\\rtf1\\fs3276 ").chopped(1) + "a\\u8203?b\\u8288?c\\line d}"; },
+         [] {
+             QStringList paragraphs(4000, QStringLiteral("x"));
+             paragraphs.append(QStringLiteral("a\u200Bb\u2060c\u2028d"));
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
+        {"100 000 paragraphs of two alternating alignments", [] { return repeated("\\qc a\\par\\ql b\\par ", 50000); },
+         [] {
+             QStringList paragraphs;
+             for (int index = 0; index < 50000; ++index)
+                 paragraphs << QStringLiteral("a") << QStringLiteral("b");
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
+        {"100 000 paragraphs with a line break each", [] { return repeated("a\\line b\\par ", 100000); },
+         [] {
+             QStringList paragraphs(100000, QStringLiteral("a\u2028b"));
+             return paragraphs.join(u'\n');
+         },
+         [] { return QString(); }},
         {"50 000 paragraphs of one bold letter", [] { return repeated("{\\b a}\\par ", 50000); },
          [] {
              QStringList paragraphs(50000, QStringLiteral("a"));
@@ -122,8 +144,10 @@ QString shownParagraphs(const QTextDocument& document)
             QString piece = fragment.fragment().text();
             if (block.blockFormat().boolProperty(JoinedParagraphsProperty))
                 piece.replace(QChar(0x2028), u'\n');
-            if (format.boolProperty(LineBreakMarkProperty))
+            if (format.boolProperty(LineBreakMarkProperty)) {
+                piece.replace(QChar(ParagraphMark), u'\n');
                 piece.replace(QChar(LineBreakMark), QChar(0x2028));
+            }
             text += piece;
         }
     }
@@ -210,6 +234,12 @@ TEST_P(RtfBounds, HostileDocumentStaysWithinTheBoundsWithAllItsText)
     // A block costs the area some 600 bytes: past a first thousand, no more than one
     // per 60 bytes of file keeps a file of short paragraphs under ten times its size.
     EXPECT_LE(shape.blocks, 2000 + data.size() / 60);
+    // What the area's layout costs, at some 600 bytes a block and 60 a line: within a
+    // fixed 2 MB and 6 times the file, so that with the text, its fragments and the
+    // fonts the whole area stays under ten times it.
+    const qsizetype layoutBytes = 600 * qsizetype(shape.blocks) + 60 * shape.lines;
+    EXPECT_LE(layoutBytes, 2 * 1024 * 1024 + 6 * data.size())
+        << shape.blocks << " blocks and " << shape.lines << " lines for " << data.size() << " bytes";
 
     const auto first = [](const QString& text) { return text.left(40).toStdString(); };
     EXPECT_EQ(first(shownParagraphs(*document)), first(GetParam().shown()));
