@@ -55,15 +55,14 @@ int regularFile(int descriptor, bool& regular, std::int64_t& size)
 
 int readSome(int descriptor, char* buffer, std::size_t size, std::size_t& count)
 {
-    for (;;) {
-        const ssize_t result = ::read(descriptor, buffer, size);
-        if (result >= 0) {
-            count = static_cast<std::size_t>(result);
-            return 0;
-        }
-        if (errno != EINTR)
-            return inOutCode(errno);
-    }
+    ssize_t result;
+    do
+        result = ::read(descriptor, buffer, size);
+    while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return inOutCode(errno);
+    count = static_cast<std::size_t>(result);
+    return 0;
 }
 
 void closeFile(int descriptor)

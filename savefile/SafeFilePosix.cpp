@@ -38,15 +38,14 @@ int createExclusive(const fs::path& name, int& fd)
 
 int writeSome(int fd, const char* bytes, std::size_t size, std::size_t& count)
 {
-    for (;;) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written >= 0) {
-            count = static_cast<std::size_t>(written);
-            return 0;
-        }
-        if (errno != EINTR)
-            return errno;
-    }
+    ssize_t written;
+    do
+        written = ::write(fd, bytes, size);
+    while (written < 0 && errno == EINTR);
+    if (written < 0)
+        return errno;
+    count = static_cast<std::size_t>(written);
+    return 0;
 }
 
 void keepPermissions(int fd, const fs::path& target)
