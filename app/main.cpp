@@ -3,11 +3,11 @@
 // The command line is not read.
 
 #include "About.h"
+#include "ChartDesign.h"
 #include "FixedSizeWindows.h"
 #include "KLan.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -22,16 +22,8 @@ int main(int argc, char* argv[])
     // icon and name in the task bar and the applications menu).
     QGuiApplication::setDesktopFileName(QStringLiteral("vizode"));
 
-    // No free font is called "MS Sans Serif"; Liberation Sans has the same metrics
-    // family as the faces it stood for.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-#ifdef Q_OS_WIN
-    // Windows has the faces the program names; Wine has only the Liberation faces of the
-    // system it runs on (elsewhere the font configuration gives them).
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
-#endif
+    // The faces the program names, or free ones with their metrics where they are missing.
+    vizode::chart::substituteMissingFonts();
 
     // The program speaks Russian whatever the system's language: numbers, dates and
     // file-type descriptions in its dialogs follow the default locale.

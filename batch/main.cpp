@@ -4,9 +4,9 @@
 
 #include "BatchPlatform.h"
 #include "BatchRun.h"
+#include "ChartDesign.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QStringList>
 
 #include <cstdio>
@@ -29,8 +29,8 @@ int main(int argc, char* argv[])
     });
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vizode-batch"));
-    // The attempt buttons' face, as in the window.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    // The faces of the charts, the reports and the attempt buttons, as in the window.
+    vizode::chart::substituteMissingFonts();
 
     const QString defaultOut = QCoreApplication::applicationDirPath() + QStringLiteral("/Results");
     const int cores = static_cast<int>(std::thread::hardware_concurrency());

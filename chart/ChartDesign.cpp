@@ -29,6 +29,20 @@ QFont chartFont(int pixelSize)
     return font;
 }
 
+void substituteMissingFonts()
+{
+    // No free font is called "MS Sans Serif"; Liberation Sans has the same metrics
+    // family as the faces it stood for.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+#ifdef Q_OS_WIN
+    // Windows has the faces the program names; Wine has only the Liberation faces of the
+    // system it runs on.
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+#endif
+}
+
 QString leftAxisTitle()
 {
     return QStringLiteral("Время ответа, мсек.");

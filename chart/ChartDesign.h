@@ -38,6 +38,12 @@ QRect chartPlace(int t);
 inline constexpr int TitlePixelSize = 13;
 inline constexpr int SmallPixelSize = 11;
 QFont chartFont(int pixelSize);
+// The free faces that stand for those the program names where they are missing: "MS
+// Sans Serif" (the attempt buttons) everywhere, and on Windows also "Arial", "Times New
+// Roman" and "Courier New", which Windows has but Wine lacks (elsewhere the font
+// configuration gives them). For the window and vizode-batch alike, once their
+// application object exists.
+void substituteMissingFonts();
 
 QString leftAxisTitle();   // "Время ответа, мсек."
 QString bottomAxisTitle(); // "Заданная последовательность чисел"

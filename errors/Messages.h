@@ -8,24 +8,27 @@
 
 namespace vizode::errors {
 
-// A file chosen for saving cannot be created: "Cannot create file <name>".
-inline std::string cannotCreateFile(std::string_view fileName)
+// "<text><file name>", the shape of the messages about one file. Reserved and appended
+// rather than concatenated: GCC 12 at -O3 reports a false -Wrestrict for the inlined
+// operator+ and replace of such strings.
+inline std::string withFileName(std::string_view text, std::string_view fileName)
 {
-    constexpr std::string_view text = "Cannot create file ";
     std::string message;
     message.reserve(text.size() + fileName.size());
     message.append(text).append(fileName);
     return message;
 }
 
+// A file chosen for saving cannot be created: "Cannot create file <name>".
+inline std::string cannotCreateFile(std::string_view fileName)
+{
+    return withFileName("Cannot create file ", fileName);
+}
+
 // A file that exists cannot be opened for reading: "Cannot open file <name>".
 inline std::string cannotOpenFile(std::string_view fileName)
 {
-    constexpr std::string_view text = "Cannot open file ";
-    std::string message;
-    message.reserve(text.size() + fileName.size());
-    message.append(text).append(fileName);
-    return message;
+    return withFileName("Cannot open file ", fileName);
 }
 
 // A file was created but its bytes could not all be written, flushed or put in place.

@@ -1,7 +1,8 @@
 #pragma once
-// The reader's one contact with the system: a results file read whole into memory. One
-// source per system (ReaderFile.cpp for POSIX, ReaderFileWindows.cpp for Windows); the
-// failures are the runtime's input/output codes that InOutError shows.
+// The reader's one contact with the system: a results file read whole into memory
+// (ReaderFile.cpp), over a few system calls in one source per system (ReaderFilePosix.cpp,
+// ReaderFileWindows.cpp); the failures are the runtime's input/output codes that
+// InOutError shows.
 
 #include "ResultsReader.h"
 

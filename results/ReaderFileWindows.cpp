@@ -1,6 +1,8 @@
+// The results file's system calls on Windows: names go through the wide calls.
 #include "ReaderFile.h"
+#include "ReaderFileSystem.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -9,7 +11,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-namespace vizode::results::readerfile {
+namespace vizode::results::readerfile::system {
 
 namespace {
 
@@ -55,61 +57,52 @@ bool isFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~FileDescriptor() { _close(m_descriptor); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
 } // namespace
 
-std::string readWholeFile(const std::string& path)
+int openForReading(const std::string& path, int& descriptor)
 {
+    descriptor = -1;
     std::wstring name;
     if (!toWide(path, name))
-        throw InOutError(PathNotFound);
-    const int descriptor = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (descriptor < 0) {
-        const int error = errno;
-        // The runtime reports a name the system cannot take (too long, a character a name
-        // cannot hold) as a missing file; the system's own error tells them apart.
-        const unsigned long systemError = _doserrno;
-        if (error == ENOENT
-            && (systemError == ERROR_PATH_NOT_FOUND || systemError == ERROR_INVALID_NAME
-                || systemError == ERROR_FILENAME_EXCED_RANGE || systemError == ERROR_BAD_PATHNAME
-                || nameTooLong(name) || !isFolder(parentFolder(name))))
-            throw InOutError(PathNotFound);
-        throw InOutError(inOutCode(error));
-    }
-    const FileDescriptor file(descriptor);
-
-    struct _stat64 status {};
-    if (_fstat64(file.get(), &status) != 0)
-        throw InOutError(inOutCode(errno));
-    // Only a regular file has an end; devices (NUL, CON, COM1) and pipes are refused like
-    // an unreadable file.
-    if ((status.st_mode & _S_IFMT) != _S_IFREG)
-        throw InOutError(AccessDenied);
-
-    std::string content;
-    if (status.st_size > 0)
-        content.reserve(static_cast<std::size_t>(status.st_size));
-    std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const int count = _read(file.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (count == 0)
-            break;
-        if (count < 0)
-            throw InOutError(inOutCode(errno));
-        content.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    return content;
+        return PathNotFound;
+    descriptor = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (descriptor >= 0)
+        return 0;
+    const int error = errno;
+    // The runtime reports a name the system cannot take (too long, a character a name
+    // cannot hold) as a missing file; the system's own error tells them apart.
+    const unsigned long systemError = _doserrno;
+    if (error == ENOENT
+        && (systemError == ERROR_PATH_NOT_FOUND || systemError == ERROR_INVALID_NAME
+            || systemError == ERROR_FILENAME_EXCED_RANGE || systemError == ERROR_BAD_PATHNAME
+            || nameTooLong(name) || !isFolder(parentFolder(name))))
+        return PathNotFound;
+    return inOutCode(error);
 }
 
-} // namespace vizode::results::readerfile
+int regularFile(int descriptor, bool& regular, std::int64_t& size)
+{
+    struct _stat64 status {};
+    if (_fstat64(descriptor, &status) != 0)
+        return inOutCode(errno);
+    // Devices (NUL, CON, COM1) and pipes are not regular files.
+    regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+    size = status.st_size;
+    return 0;
+}
+
+int readSome(int descriptor, char* buffer, std::size_t size, std::size_t& count)
+{
+    const int result = _read(descriptor, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    if (result < 0)
+        return inOutCode(errno);
+    count = static_cast<std::size_t>(result);
+    return 0;
+}
+
+void closeFile(int descriptor)
+{
+    _close(descriptor);
+}
+
+} // namespace vizode::results::readerfile::system

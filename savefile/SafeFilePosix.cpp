@@ -16,87 +16,79 @@ fs::path nativePath(const std::string& nativeName)
     return fs::path(nativeName);
 }
 
-bool SafeFile::open()
+namespace system {
+
+int checkTarget(const fs::path& target)
 {
     struct stat existing {};
-    if (::stat(m_target.c_str(), &existing) == 0) {
+    if (::stat(target.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
-            return fail(SaveStep::Create, EISDIR);
-        if (::access(m_target.c_str(), W_OK) != 0)
-            return fail(SaveStep::Create, errno);
+            return EISDIR;
+        if (::access(target.c_str(), W_OK) != 0)
+            return errno;
     }
-    TemporaryNames names(m_target.parent_path());
-    for (int attempt = 0; attempt < TemporaryNames::Attempts; ++attempt) {
-        const fs::path candidate = names.next();
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_temporary = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            return fail(SaveStep::Create, errno);
-    }
-    return fail(SaveStep::Create, EEXIST);
+    return 0;
 }
 
-bool SafeFile::write(const void* data, std::size_t size)
+int createExclusive(const fs::path& name, int& fd)
 {
-    if (m_fd < 0)
-        return m_failed == SaveStep::None ? fail(SaveStep::Write, EBADF) : false;
-    const char* bytes = static_cast<const char*>(data);
-    // A write may take less than it was given (a signal, a nearly full disk): the rest
-    // goes again, until the kernel reports why it takes nothing.
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(SaveStep::Write, errno);
-        }
-        if (written == 0)
-            return fail(SaveStep::Write, ENOSPC);
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd >= 0 ? 0 : errno;
 }
 
-bool SafeFile::commit()
+int writeSome(int fd, const char* bytes, std::size_t size, std::size_t& count)
 {
-    if (m_fd < 0)
-        return m_failed == SaveStep::None ? fail(SaveStep::Write, EBADF) : false;
-    // A replaced file keeps its permissions; a new one gets those of any new file.
+    ssize_t written;
+    do
+        written = ::write(fd, bytes, size);
+    while (written < 0 && errno == EINTR);
+    if (written < 0)
+        return errno;
+    count = static_cast<std::size_t>(written);
+    return 0;
+}
+
+void keepPermissions(int fd, const fs::path& target)
+{
+    // A new file gets those of any new file.
     struct stat existing {};
-    if (::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(m_fd, existing.st_mode & 07777);
-    // Some filesystems (network, delayed allocation) report a full disk only here.
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+}
+
+int flushToDisk(int fd)
+{
     int result;
     do
-        result = ::fsync(m_fd);
+        result = ::fsync(fd);
     while (result != 0 && errno == EINTR);
     if (result != 0 && errno != EINVAL && errno != EROFS) // EINVAL/EROFS: cannot be synced at all
-        return fail(SaveStep::Write, errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR)
-        return fail(SaveStep::Write, errno);
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        return fail(SaveStep::Publish, errno);
-    m_committed = true;
-    return true;
+        return errno;
+    return 0;
 }
 
-void SafeFile::cancel()
+int closeFile(int fd)
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_committed && !m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
-        m_temporary.clear();
-    }
+    if (::close(fd) != 0 && errno != EINTR)
+        return errno;
+    return 0;
 }
+
+int replaceTarget(const fs::path& temporary, const fs::path& target)
+{
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+void discard(int fd)
+{
+    ::close(fd);
+}
+
+void removeFile(const fs::path& name)
+{
+    ::unlink(name.c_str());
+}
+
+} // namespace system
 
 } // namespace vizode::savefile

@@ -54,76 +54,69 @@ fs::path nativePath(const std::string& nativeName)
     return fs::path(wide);
 }
 
-bool SafeFile::open()
+namespace system {
+
+int checkTarget(const fs::path& target)
 {
     std::error_code error;
-    const fs::file_status existing = fs::status(m_target, error);
+    const fs::file_status existing = fs::status(target, error);
     if (fs::is_directory(existing))
-        return fail(SaveStep::Create, EISDIR);
+        return EISDIR;
     // A read-only file would be replaced by the move although it cannot be written.
-    if (fs::exists(existing) && _waccess(m_target.c_str(), 2) != 0)
-        return fail(SaveStep::Create, errno);
-    TemporaryNames names(m_target.parent_path());
-    for (int attempt = 0; attempt < TemporaryNames::Attempts; ++attempt) {
-        const fs::path candidate = names.next();
-        const int fd = _wopen(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                              _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_temporary = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            return fail(SaveStep::Create, errno);
-    }
-    return fail(SaveStep::Create, EEXIST);
+    if (fs::exists(existing) && _waccess(target.c_str(), 2) != 0)
+        return errno;
+    return 0;
 }
 
-bool SafeFile::write(const void* data, std::size_t size)
+int createExclusive(const fs::path& name, int& fd)
 {
-    if (m_fd < 0)
-        return m_failed == SaveStep::None ? fail(SaveStep::Write, EBADF) : false;
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const unsigned part = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
-        const int written = _write(m_fd, bytes, part);
-        if (written < 0)
-            return fail(SaveStep::Write, errno);
-        if (written == 0)
-            return fail(SaveStep::Write, ENOSPC);
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    fd = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return fd >= 0 ? 0 : errno;
 }
 
-bool SafeFile::commit()
+int writeSome(int fd, const char* bytes, std::size_t size, std::size_t& count)
 {
-    if (m_fd < 0)
-        return m_failed == SaveStep::None ? fail(SaveStep::Write, EBADF) : false;
-    // The disk may report that it is full only when the data is flushed.
-    if (_commit(m_fd) != 0)
-        return fail(SaveStep::Write, errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (_close(fd) != 0)
-        return fail(SaveStep::Write, errno);
-    if (!MoveFileExW(m_temporary.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail(SaveStep::Publish, errnoOf(GetLastError()));
-    m_committed = true;
-    return true;
+    const unsigned part = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+    const int written = _write(fd, bytes, part);
+    if (written < 0)
+        return errno;
+    count = static_cast<std::size_t>(written);
+    return 0;
 }
 
-void SafeFile::cancel()
+void keepPermissions(int, const fs::path&)
 {
-    if (m_fd >= 0) {
-        _close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_committed && !m_temporary.empty()) {
-        _wunlink(m_temporary.c_str());
-        m_temporary.clear();
-    }
+    // Nothing to keep: the one permission a Windows file carries is read-only, and a
+    // read-only target is refused before the save begins.
 }
+
+int flushToDisk(int fd)
+{
+    return _commit(fd) == 0 ? 0 : errno;
+}
+
+int closeFile(int fd)
+{
+    return _close(fd) == 0 ? 0 : errno;
+}
+
+int replaceTarget(const fs::path& temporary, const fs::path& target)
+{
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return errnoOf(GetLastError());
+    return 0;
+}
+
+void discard(int fd)
+{
+    _close(fd);
+}
+
+void removeFile(const fs::path& name)
+{
+    _wunlink(name.c_str());
+}
+
+} // namespace system
 
 } // namespace vizode::savefile
