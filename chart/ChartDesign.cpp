@@ -35,8 +35,14 @@ void substituteMissingFonts()
     // family as the faces it stood for.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 #ifdef Q_OS_WIN
+    // vizode-batch reads the font files of one folder (batch/main.cpp): Windows' own,
+    // where "MS Sans Serif" is a bitmap font it cannot read and Liberation Sans is
+    // missing, so Arial comes next. A name with no face in that folder and no
+    // substitute would take the first face of the folder that has the letters (Liberation
+    // Mono in the package's folder, whose files come first by name).
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"));
     // Windows has the faces the program names; Wine has only the Liberation faces of the
-    // system it runs on.
+    // system it runs on, and vizode-batch those of its package where Windows' are missing.
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
