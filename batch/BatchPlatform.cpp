@@ -5,6 +5,11 @@
 #include <cstdio>
 
 #ifdef _WIN32
+#include <QFileInfo>
+#include <QString>
+
+#include <string>
+
 #include <io.h>
 #include <windows.h>
 #else
@@ -75,6 +80,45 @@ void keepFreedMemory()
     constexpr int Keep = 64 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, Keep);
     mallopt(M_TRIM_THRESHOLD, Keep);
+#endif
+}
+
+// The offscreen platform draws text with Qt's own FreeType font database, not with
+// Windows' fonts: it reads the font files of one folder, QT_QPA_FONTDIR, or else Qt's
+// lib/fonts, which this package does not have. Without a folder it knows no face and
+// every letter is an empty box. So unless the user chose a folder, the batch takes the
+// system's Fonts folder where it holds Arial (every Windows does), and the Liberation
+// faces in the package's fonts/ folder where it does not (Wine's is empty);
+// vizode::chart::substituteMissingFonts() sends the names missing from the one folder
+// to faces it has. The faces are not added to the system's with
+// QFontDatabase::addApplicationFont: with Qt 6.4 a face of such an added font, drawn
+// with by the worker threads, is freed twice when the program ends (in FT_Done_Face).
+// The windows platform would need no folder, but its GDI font engines measure and draw
+// through one device context shared by all threads, while the batch's workers draw
+// their pictures and reports on several threads at once.
+// The variable is read back with the local 8-bit code page (UTF-8 under the program's
+// manifest), so it is set in that code page.
+void chooseTheFontFolder()
+{
+#ifdef _WIN32
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
+        return;
+    QString fonts;
+    wchar_t windows[MAX_PATH + 1];
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH + 1);
+    if (length > 0 && length <= MAX_PATH)
+        fonts = QString::fromWCharArray(windows, static_cast<int>(length)) + QStringLiteral("\\Fonts");
+    if (fonts.isEmpty() || !QFileInfo::exists(fonts + QStringLiteral("\\arial.ttf"))) {
+        // The folder beside the program, asked of Windows: no application object exists
+        // yet to give it.
+        std::wstring program(32768, L'\0');
+        const DWORD size = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (size == 0 || size >= program.size())
+            return;
+        fonts = QFileInfo(QString::fromWCharArray(program.data(), static_cast<int>(size))).absolutePath() +
+                QStringLiteral("/fonts");
+    }
+    qputenv("QT_QPA_FONTDIR", fonts.toLocal8Bit());
 #endif
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What vizode-batch does differently on Linux and on Windows, in one place: how an
 // interrupt reaches the run, how the C library's heap is set, and whether the messages
-// go to a terminal. Everything else in the tool is the same on both.
+// go to a terminal, where the fonts are found. Everything else in the tool is the same on both.
 
 namespace vizode::batch {
 
@@ -20,6 +20,11 @@ int interruptSignal();
 // fault in its pages afresh. Call once, before the first file. Nothing on Windows, whose
 // heap has no such settings.
 void keepFreedMemory();
+
+// Where the offscreen platform finds its fonts: nothing to choose on Linux (fontconfig
+// finds them); on Windows the system's Fonts folder or the package's own. Call before
+// the application object is made.
+void chooseTheFontFolder();
 
 // Whether the standard error stream is a terminal (the progress line is shown only there).
 bool errorsGoToATerminal();
