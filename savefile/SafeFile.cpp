@@ -6,8 +6,35 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 
 namespace vizode::savefile {
+
+namespace {
+
+// ".~vizode-<16 hex digits>.tmp" in the target's folder, drawn at random; a name that is
+// taken is drawn again, at most Attempts times.
+class TemporaryNames {
+public:
+    static constexpr int Attempts = 100;
+    explicit TemporaryNames(const std::filesystem::path& folder) : m_folder(folder)
+    {
+        std::random_device entropy;
+        m_generator.seed((uint64_t(entropy()) << 32) ^ entropy());
+    }
+    std::filesystem::path next()
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, ".~vizode-%016llx.tmp", static_cast<unsigned long long>(m_generator()));
+        return m_folder / name;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::mt19937_64 m_generator;
+};
+
+} // namespace
 
 namespace fs = std::filesystem;
 
@@ -106,19 +133,6 @@ void SafeFile::cancel()
         system::removeFile(m_temporary);
         m_temporary.clear();
     }
-}
-
-TemporaryNames::TemporaryNames(const fs::path& folder) : m_folder(folder)
-{
-    std::random_device entropy;
-    m_generator.seed((uint64_t(entropy()) << 32) ^ entropy());
-}
-
-fs::path TemporaryNames::next()
-{
-    char name[32];
-    std::snprintf(name, sizeof name, ".~vizode-%016llx.tmp", static_cast<unsigned long long>(m_generator()));
-    return m_folder / name;
 }
 
 SaveStep saveWholeFile(const fs::path& target, const void* data, std::size_t size)
