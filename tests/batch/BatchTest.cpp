@@ -34,10 +34,6 @@
 #include <stdexcept>
 #include <tuple>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vizode::batch {
@@ -1047,39 +1043,18 @@ TEST(BatchProgramTest, FiftyMegabyteLinesGiveOutputsOfOrdinarySize)
     [[maybe_unused]] const qint64 inputSize = QFileInfo(input).size();
     lines.clear();
 
-    // Started and waited for directly: wait4 gives the peak memory of this one process
-    // (the peak of all children would include earlier tests' programs).
-    const QString errorsFile = dir.filePath(QStringLiteral("errors.txt"));
-    std::vector<std::string> arguments = {VIZODE_BATCH_PROGRAM,
-                                          "--out",
-                                          dir.filePath(QStringLiteral("out")).toStdString(),
-                                          "--csv",
-                                          dir.filePath(QStringLiteral("t.csv")).toStdString(),
-                                          "--gif",
-                                          "--pdf",
-                                          input.toStdString()};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
-    ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, 2, errorsFile.toStdString().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                               0600),
-              0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << fileBytes(errorsFile).toStdString();
+    SpawnedProcess batch;
+    batch.start(QStringLiteral(VIZODE_BATCH_PROGRAM),
+                {QStringLiteral("--out"), dir.filePath(QStringLiteral("out")), QStringLiteral("--csv"),
+                 dir.filePath(QStringLiteral("t.csv")), QStringLiteral("--gif"), QStringLiteral("--pdf"), input});
+    ASSERT_TRUE(batch.waitForStarted());
+    ASSERT_TRUE(batch.waitForFinished(300000));
+    ASSERT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizer builds keep freed blocks in quarantine and add shadow memory, so
     // their peak says nothing of the program's own.
-    EXPECT_LE(qint64(usage.ru_maxrss) * 1024, 2 * inputSize + 64 * 1024 * 1024);
+    EXPECT_LE(batch.peakMemory(), 2 * inputSize + 64 * 1024 * 1024);
 #endif
 
     // The stem as the reader keeps it (999 characters and "…"), with its separators

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,7 @@ void SpawnedProcess::start(const QString& program, const QStringList& arguments)
     m_errorBytes.clear();
     m_status = QProcess::NormalExit;
     m_exitCode = 0;
+    m_peakMemory = 0;
 
     std::vector<std::string> arguments8{QFile::encodeName(program).toStdString()};
     for (const QString& argument : arguments)
@@ -135,11 +137,15 @@ bool SpawnedProcess::waitForFinished(int milliseconds)
     }
     int status = 0;
     pid_t ended = 0;
-    while ((ended = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
+    // wait4: the peak memory of this one program (the children's peak of getrusage
+    // would be that of every program this process has waited for).
+    rusage usage{};
+    while ((ended = ::wait4(m_pid, &status, 0, &usage)) < 0 && errno == EINTR) {
     }
     if (ended != m_pid)
         return false;
     m_pid = 0;
+    m_peakMemory = qint64(usage.ru_maxrss) * 1024;
     m_status = WIFEXITED(status) ? QProcess::NormalExit : QProcess::CrashExit;
     m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     return true;

@@ -39,6 +39,8 @@ public:
 
     QProcess::ExitStatus exitStatus() const { return m_status; }
     int exitCode() const { return m_exitCode; }
+    // The peak resident memory of the program itself, in bytes, once it has finished.
+    qint64 peakMemory() const { return m_peakMemory; }
     QByteArray readAllStandardOutput();
     QByteArray readAllStandardError();
 
@@ -54,6 +56,7 @@ private:
     QByteArray m_errorBytes;
     QProcess::ExitStatus m_status = QProcess::NormalExit;
     int m_exitCode = 0;
+    qint64 m_peakMemory = 0;
 };
 
 } // namespace vizode::batch
