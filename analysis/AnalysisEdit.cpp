@@ -73,9 +73,10 @@ void keepParagraphsAcross(QTextDocument* document, int start, int end)
 std::pair<int, int> removedBy(const QKeyEvent* event, const QTextCursor& cursor)
 {
     if (cursor.hasSelection()) {
-        // Typed text, Enter, Backspace, Delete, cut and paste all replace the selection.
+        // Typed text, Enter, Backspace, Delete and cut all replace the selection; a paste
+        // reaches insertFromMimeData, from the keys as from the menu.
         const bool replaces = !event->text().isEmpty() || event->matches(QKeySequence::Cut)
-                              || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Delete)
+                              || event->matches(QKeySequence::Delete)
                               || event->matches(QKeySequence::DeleteStartOfWord)
                               || event->matches(QKeySequence::DeleteEndOfWord)
                               || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Return
