@@ -1,7 +1,8 @@
 #pragma once
 // What vizode-batch does differently on Linux and on Windows, in one place: how an
-// interrupt reaches the run, how the C library's heap is set, and whether the messages
-// go to a terminal, where the fonts are found. Everything else in the tool is the same on both.
+// interrupt reaches the run, how the C library's heap is set, whether the messages go to
+// a terminal, and where the fonts are found. Everything else in the tool is the same on
+// both.
 
 namespace vizode::batch {
 

@@ -54,7 +54,6 @@ QString displayed(const std::string& message)
     return QString::fromStdString(errors::displayed(message));
 }
 
-
 // A table's bytes could not all be written: "<table>: Failed to Save Stream."
 QString failedToSave(const QString& name)
 {

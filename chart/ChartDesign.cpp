@@ -35,7 +35,7 @@ void substituteMissingFonts()
     // family as the faces it stood for.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 #ifdef Q_OS_WIN
-    // vizode-batch reads the font files of one folder (batch/main.cpp): Windows' own,
+    // vizode-batch reads the font files of one folder (batch/BatchPlatform.cpp): Windows' own,
     // where "MS Sans Serif" is a bitmap font it cannot read and Liberation Sans is
     // missing, so Arial comes next. A name with no face in that folder and no
     // substitute would take the first face of the folder that has the letters (Liberation
