@@ -21,13 +21,13 @@
 
 #include "BatchPlatform.h"
 #include "BatchRun.h"
+#include "ChartDesign.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -222,7 +222,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    vizode::chart::substituteMissingFonts();
     const QStringList arguments = QApplication::arguments();
     const int csvFiles = option(arguments, QStringLiteral("--csv-files"), 4000);
     const int fullFiles = option(arguments, QStringLiteral("--full-files"), 120);

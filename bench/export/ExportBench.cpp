@@ -9,6 +9,7 @@
 // The dialog and the short wait that lets the screen repaint after it are not counted.
 // Runs on the display it is given (DISPLAY), else on the offscreen platform.
 
+#include "ChartDesign.h"
 #include "ChartExport.h"
 #include "GifImage.h"
 #include "ImageToBitmap.h"
@@ -18,7 +19,6 @@
 #include "ScreenCapture.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    vizode::chart::substituteMissingFonts();
     benchmark::Initialize(&argc, argv);
     auto shown = std::make_unique<Window>();
     window = shown.get();

@@ -23,6 +23,7 @@
 // machine may be shared while it runs).
 
 #include "BenchScenes.h"
+#include "ChartDesign.h"
 #include "WidgetScenes.h"
 
 #include "Bitmap.h"
@@ -31,7 +32,6 @@
 #include "Quantiser.h"
 
 #include <QApplication>
-#include <QFont>
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -521,7 +521,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     // The window's design font, as the program substitutes it.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    vizode::chart::substituteMissingFonts();
     benchmark::Initialize(&argc, argv);
 
     const std::string sample = VIZODE_SAMPLES_DIR "/subject-1061.txt";

@@ -3,8 +3,9 @@
 // window's face substitution that the program makes at start. Built with
 // VIZODE_TEST_SCREENS, it always runs offscreen on screens of known sizes (TestScreens.h),
 // one of them scaled, for the tests that place the window on them.
+#include "ChartDesign.h"
+
 #include <QApplication>
-#include <QFont>
 
 #ifdef VIZODE_TEST_SCREENS
 #include "TestScreens.h"
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     QApplication application(argc, argv);
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    vizode::chart::substituteMissingFonts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

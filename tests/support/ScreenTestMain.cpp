@@ -2,11 +2,11 @@
 // display, on the offscreen platform with test screens as large as the X test screen when
 // that platform is chosen, and the window's face substitution that the program makes.
 
+#include "ChartDesign.h"
 #include "ScreenTests.h"
 #include "TestScreens.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     vizode::testsupport::useOffscreenTestScreens(screens, false, false);
     if (vizode::testsupport::missingDisplayReason().isEmpty()) {
         app = std::make_unique<QApplication>(argc, argv);
-        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        vizode::chart::substituteMissingFonts();
     }
     return RUN_ALL_TESTS();
 }
